@@ -1,0 +1,177 @@
+// The command table and ExecuteFunction.
+#include "config/functions.h"
+
+#include <cstdio>
+#include <cstring>
+#include <iterator>
+
+#include "core/ortz.h"
+#include "lib/msg.h"
+#include "lib/strutils.h"
+
+// Row order matters: find_func_type matches by prefix, so a keyword shadows
+// later keywords that begin with it (Quit before QuitScreen).
+// clang-format off
+constexpr FuncRow func_config[] = {
+//    keyword                type                  handler
+    { "AddToMenu",           F_ADDMENU,            nullptr },
+    { "AddToFunc",           F_ADDFUNC,            nullptr },
+    { "AddModuleConfig",     F_ADD_MOD,            nullptr },
+    { "Beep",                F_BEEP,               nullptr },
+    { "ButtonStyle",         F_BUTTON_STYLE,       nullptr },
+    { "ClickTime",           F_CLICK,              nullptr },
+    { "Close",               F_CLOSE,              nullptr },
+    { "ColormapFocus",       F_COLORMAP_FOCUS,     nullptr },
+    { "CursorMove",          F_MOVECURSOR,         nullptr },
+    { "DefaultColors",       F_DFLT_COLORS,        nullptr },
+    { "Delete",              F_DELETE,             nullptr },
+    { "DesktopSize",         F_SETDESK,            nullptr },
+    { "Desk",                F_DESK,               nullptr },
+    { "DestroyFunc",         F_DESTROY_MENU,       nullptr },
+    { "DestroyMenu",         F_DESTROY_MENU,       nullptr },
+    { "DestroyModuleConfig", F_DESTROY_MOD,        nullptr },
+    { "Destroy",             F_DESTROY,            nullptr },
+    { "EdgeScroll",          F_EDGE_SCROLL,        nullptr },
+    { "EdgeResistance",      F_EDGE_RES,           nullptr },
+    { "Exec",                F_EXEC,               nullptr },
+    { "ExecUseSHELL",        F_EXEC_SETUP,         nullptr },
+    { "Focus",               F_FOCUS,              nullptr },
+    { "Function",            F_FUNCTION,           nullptr },
+    { "GotoPage",            F_GOTO_PAGE,          nullptr },
+    { "HilightColors",       F_HICOLOR,            nullptr },
+    { "Iconify",             F_ICONIFY,            nullptr },
+    { "IconFont",            F_ICONFONT,           nullptr },
+    { "IconPath",            F_ICON_PATH,          nullptr },
+    { "Key",                 F_KEY,                nullptr },
+    { "Lower",               F_LOWER,              nullptr },
+    { "Maximize",            F_MAXIMIZE,           nullptr },
+    { "MenuFont",            F_MENUFONT,           nullptr },
+    { "MenuColors",          F_MENU_COLORS,        nullptr },
+    { "Menu",                F_STAYSUP,            nullptr },
+    { "ModulePath",          F_MODULE_PATH,        nullptr },
+    { "Module",              F_MODULE,             nullptr },
+    { "Mouse",               F_MOUSE,              nullptr },
+    { "Move",                F_MOVE,               nullptr },
+    { "Nop",                 F_NOP,                Nop_func },
+    { "Next",                F_NEXT,               nullptr },
+    { "None",                F_NONE,               nullptr },
+    { "OpaqueMoveSize",      F_OPAQUE,             nullptr },
+    { "PipeRead",            F_READ,               nullptr },
+    { "PixmapPath",          F_PIXMAP_PATH,        nullptr },
+    { "PopUp",               F_POPUP,              nullptr },
+    { "Prev",                F_PREV,               nullptr },
+    { "Quit",                F_QUIT,               nullptr },
+    { "QuitScreen",          F_QUIT_SCREEN,        nullptr },
+    { "Raise_it",            F_RAISE_IT,           nullptr },
+    { "RaiseLower",          F_RAISELOWER,         nullptr },
+    { "Raise",               F_RAISE,              nullptr },
+    { "Read",                F_READ,               nullptr },
+    { "Recapture",           F_RECAPTURE,          nullptr },
+    { "Refresh",             F_REFRESH,            nullptr },
+    { "Resize",              F_RESIZE,             nullptr },
+    { "Restart",             F_RESTART,            nullptr },
+    { "KillModule",          F_ZAP,                nullptr },
+    { "Scroll",              F_SCROLL,             nullptr },
+    { "SendToModule",        F_SEND_STRING,        nullptr },
+    { "Send_ConfigInfo",     F_CONFIG_LIST,        nullptr },
+    { "Send_WindowList",     F_SEND_WINDOW_LIST,   nullptr },
+    { "set_mask",            F_SET_MASK,           nullptr },
+    { "StickyColors",        F_STICKY_COLORS,      nullptr },
+    { "Stick",               F_STICK,              nullptr },
+    { "Style",               F_STYLE,              nullptr },
+    { "Title",               F_TITLE,              Nop_func },
+    { "Wait",                F_WAIT,               nullptr },
+    { "WarpToWindow",        F_WARP,               nullptr },
+    { "WindowFont",          F_WINDOWFONT,         nullptr },
+    { "WindowList",          F_WINDOWLIST,         nullptr },
+    { "WindowsDesk",         F_CHANGE_WINDOWS_DESK, nullptr },
+    { "XORValue",            F_XOR,                nullptr },
+    { "+",                   F_ADDMENU2,           nullptr },
+    { "",                    0,                    nullptr },
+};
+// clang-format on
+static_assert(std::size(func_config) == 74, "73 commands and the terminator");
+const int func_config_size = static_cast<int>(std::size(func_config));
+
+void Nop_func(XEvent*, Window, ManagedWindow*, int, const char*, int*) {}
+
+std::string expand(const char* input, const char* const args[10], ManagedWindow* tmp_win)
+{
+    std::string out;
+    for (const char* p = input; *p; ++p) {
+        if (*p == '$') {
+            char c = p[1];
+            if (c >= '0' && c <= '9' && args && args[c - '0']) {
+                out += args[c - '0'];
+                ++p;
+                continue;
+            }
+            if (c == 'w' && tmp_win) {
+                char buf[32];
+                snprintf(buf, sizeof buf, "0x%lx", static_cast<unsigned long>(tmp_win->client_window));
+                out += buf;
+                ++p;
+                continue;
+            }
+            if (c == '$') {
+                out += '$';
+                ++p;
+                continue;
+            }
+        }
+        out += *p;
+    }
+    return out;
+}
+
+int find_func_type(const char* action)
+{
+    for (const FuncRow* row = func_config; row->keyword[0]; ++row) {
+        int len = static_cast<int>(strlen(row->keyword));
+        if (ortz::strncasecmp(action, row->keyword, len) == 0)
+            return row->type;
+    }
+    return F_BEEP;
+}
+
+void ExecuteFunction(const char* Action, ManagedWindow* tmp_win, XEvent* eventp, int context,
+                     int Module)
+{
+    Window w = tmp_win ? tmp_win->client_window : Scr.Root;
+    if (tmp_win && eventp) {
+        w = eventp->xany.window;
+        // Pointer and key events name the child they happened in.
+        Window child = None;
+        switch (eventp->type) {
+        case ButtonPress:
+        case ButtonRelease: child = eventp->xbutton.subwindow; break;
+        case KeyPress:
+        case KeyRelease: child = eventp->xkey.subwindow; break;
+        case MotionNotify: child = eventp->xmotion.subwindow; break;
+        case EnterNotify:
+        case LeaveNotify: child = eventp->xcrossing.subwindow; break;
+        default: break;
+        }
+        if (child != None && eventp->xany.window != tmp_win->client_window)
+            w = child;
+    }
+
+    const char* const no_args[10] = {};
+    std::string line = expand(Action, no_args, tmp_win);
+    std::string keyword;
+    const char* rest = GetNextToken(line.c_str(), keyword);
+
+    for (const FuncRow* row = func_config; row->keyword[0]; ++row) {
+        if (ortz::strcasecmp(keyword.c_str(), row->keyword) == 0) {
+            if (row->action)
+                row->action(eventp, w, tmp_win, context, rest, &Module);
+            else
+                ortz_msg(ERR, "ExecuteFunction", "command '%s' is not available in this build",
+                         row->keyword);
+            return;
+        }
+    }
+    if (!keyword.empty())
+        ortz_msg(ERR, "ExecuteFunction", "no command, function or module named '%s'",
+                 keyword.c_str());
+}

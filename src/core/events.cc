@@ -1,0 +1,155 @@
+// The main loop: one wait on the X connection and the module channels,
+// then dispatch through EventHandlerJumpTable.
+#include "core/events.h"
+
+#include <sys/select.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <fcntl.h>
+
+#include <X11/Xutil.h>
+#include <X11/extensions/shape.h>
+
+#include <cerrno>
+#include <csignal>
+
+#include "core/ortz.h"
+#include "modules/module.h"
+
+XEvent Event;
+ManagedWindow* Tmp_win = nullptr;
+int last_event_type = 0;
+Time lastTimestamp = CurrentTime;
+ManagedWindow* FocusOnNextTimeStamp = nullptr;
+EventHandler EventHandlerJumpTable[256];
+
+// Signals only note the request; the loop acts on it, because Xlib may not
+// be called from a signal handler. The pipe wakes the wait at once.
+static volatile sig_atomic_t pending_signal = 0;
+static int signal_pipe[2] = {-1, -1};
+
+void NoteSignal(int sig)
+{
+    pending_signal = sig;
+    if (signal_pipe[1] >= 0) {
+        char c = 0;
+        [[maybe_unused]] ssize_t n = write(signal_pipe[1], &c, 1);
+    }
+}
+
+static void ActOnSignal()
+{
+    int sig = pending_signal;
+    if (!sig)
+        return;
+    pending_signal = 0;
+    if (sig == SIGUSR1)
+        Done(true, g_argv[0]);
+    else
+        Done(false, nullptr);
+}
+
+void InitEventHandlerJumpTable()
+{
+    for (auto& h : EventHandlerJumpTable)
+        h = nullptr;
+    EventHandlerJumpTable[MapRequest]       = HandleMapRequest;
+    EventHandlerJumpTable[ConfigureRequest] = HandleConfigureRequest;
+
+    if (signal_pipe[0] < 0 && pipe2(signal_pipe, O_CLOEXEC | O_NONBLOCK) != 0)
+        signal_pipe[0] = signal_pipe[1] = -1;
+}
+
+void ReapChildren()
+{
+    while (waitpid(-1, nullptr, WNOHANG) > 0) {
+    }
+}
+
+bool StashEventTime(XEvent* ev)
+{
+    Time t;
+    switch (ev->type) {
+    case KeyPress:
+    case KeyRelease: t = ev->xkey.time; break;
+    case ButtonPress:
+    case ButtonRelease: t = ev->xbutton.time; break;
+    case MotionNotify: t = ev->xmotion.time; break;
+    case EnterNotify:
+    case LeaveNotify: t = ev->xcrossing.time; break;
+    case PropertyNotify: t = ev->xproperty.time; break;
+    case SelectionClear: t = ev->xselectionclear.time; break;
+    case SelectionRequest: t = ev->xselectionrequest.time; break;
+    case SelectionNotify: t = ev->xselection.time; break;
+    default: return false;
+    }
+    // Server time wraps; an older stamp counts only when it is far older.
+    uint32_t now = static_cast<uint32_t>(t), last = static_cast<uint32_t>(lastTimestamp);
+    if (static_cast<int32_t>(now - last) > 0 || static_cast<int32_t>(last - now) > 30000)
+        lastTimestamp = t;
+    if (FocusOnNextTimeStamp) {
+        // Focus handling arrives with the focus subsystem.
+        FocusOnNextTimeStamp = nullptr;
+    }
+    return true;
+}
+
+bool My_XNextEvent(Display* d, XEvent* event)
+{
+    ActOnSignal();
+    if (XPending(d)) {
+        XNextEvent(d, event);
+        StashEventTime(event);
+        return true;
+    }
+
+    fd_set in_fdset, out_fdset;
+    FD_ZERO(&in_fdset);
+    FD_ZERO(&out_fdset);
+    FD_SET(x_fd, &in_fdset);
+    if (signal_pipe[0] >= 0)
+        FD_SET(signal_pipe[0], &in_fdset);
+    for (int i = 0; i < npipes; ++i) {
+        if (readPipes[i] >= 0)
+            FD_SET(readPipes[i], &in_fdset);
+        if (ModuleHasQueuedOutput(i) && writePipes[i] >= 0)
+            FD_SET(writePipes[i], &out_fdset);
+    }
+
+    ReapChildren();
+    int ready = select(fd_width, &in_fdset, &out_fdset, nullptr, nullptr);
+    if (ready > 0) {
+        if (signal_pipe[0] >= 0 && FD_ISSET(signal_pipe[0], &in_fdset)) {
+            char buf[16];
+            while (read(signal_pipe[0], buf, sizeof buf) > 0) {
+            }
+        }
+        for (int i = 0; i < npipes; ++i) {
+            if (readPipes[i] >= 0 && FD_ISSET(readPipes[i], &in_fdset))
+                ModuleReadable(i);
+            if (writePipes[i] >= 0 && FD_ISSET(writePipes[i], &out_fdset))
+                FlushQueue(i);
+        }
+    }
+    ActOnSignal();
+    return false;
+}
+
+void DispatchEvent()
+{
+    Window w = Event.xany.window;
+    StashEventTime(&Event);
+    Tmp_win = FindWindowRecord(w);
+    last_event_type = Event.type;
+    if (Event.type >= 0 && Event.type < 256 && EventHandlerJumpTable[Event.type])
+        EventHandlerJumpTable[Event.type]();
+}
+
+void HandleEvents()
+{
+    for (;;) {
+        last_event_type = 0;
+        if (My_XNextEvent(dpy, &Event))
+            DispatchEvent();
+    }
+}

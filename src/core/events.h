@@ -1,0 +1,33 @@
+// The event wait, the dispatcher and the event handler table.
+#pragma once
+
+#include <X11/Xlib.h>
+
+struct ManagedWindow;
+
+extern XEvent Event;            // the one event record every handler reads
+extern ManagedWindow* Tmp_win;  // record of Event's window, or none
+extern int last_event_type;     // type being dispatched; 0 while waiting
+extern Time lastTimestamp;      // latest server time seen in an event
+extern ManagedWindow* FocusOnNextTimeStamp;
+
+using EventHandler = void (*)();
+extern EventHandler EventHandlerJumpTable[256];
+
+// Fills EventHandlerJumpTable; called once at start-up.
+void InitEventHandlerJumpTable();
+// Returns true with a new event in *event; false when it only served modules.
+bool My_XNextEvent(Display* d, XEvent* event);
+void DispatchEvent();
+[[noreturn]] void HandleEvents();
+// Notes the event's time stamp; true when the type carries one.
+bool StashEventTime(XEvent* ev);
+// Reaps every exited child without waiting.
+void ReapChildren();
+
+// Set by the termination and restart signals; acted on by the event wait.
+void NoteSignal(int sig);
+
+// Lifecycle handlers (client windows).
+void HandleMapRequest();
+void HandleConfigureRequest();
