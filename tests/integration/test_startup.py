@@ -175,3 +175,13 @@ def test_unreachable_display_exits_one(home):
                          env=dict(os.environ, HOME=home))
     assert out.returncode == 1
     assert "Ortzen: in function main: <<ERROR>> can't open display :4093" in out.stderr
+
+
+def test_lost_x_connection_ends_with_status_zero(home):
+    server = XServer()
+    conn = server.connect()
+    from conftest import Ortzen
+    wm = Ortzen(server, home)
+    wm.wait_ready(conn)
+    server.stop()
+    assert wm.wait_exit() == 0
