@@ -5,17 +5,19 @@
 #include <cstring>
 #include <iterator>
 
+#include "config/builtins.h"
 #include "core/ortz.h"
 #include "lib/msg.h"
 #include "lib/strutils.h"
+#include "menus/menus.h"
 
 // Row order matters: find_func_type matches by prefix, so a keyword shadows
 // later keywords that begin with it (Quit before QuitScreen).
 // clang-format off
 constexpr FuncRow func_config[] = {
 //    keyword                type                  handler
-    { "AddToMenu",           F_ADDMENU,            nullptr },
-    { "AddToFunc",           F_ADDFUNC,            nullptr },
+    { "AddToMenu",           F_ADDMENU,            add_item_to_menu },
+    { "AddToFunc",           F_ADDFUNC,            add_item_to_func },
     { "AddModuleConfig",     F_ADD_MOD,            nullptr },
     { "Beep",                F_BEEP,               nullptr },
     { "ButtonStyle",         F_BUTTON_STYLE,       nullptr },
@@ -27,8 +29,8 @@ constexpr FuncRow func_config[] = {
     { "Delete",              F_DELETE,             nullptr },
     { "DesktopSize",         F_SETDESK,            nullptr },
     { "Desk",                F_DESK,               nullptr },
-    { "DestroyFunc",         F_DESTROY_MENU,       nullptr },
-    { "DestroyMenu",         F_DESTROY_MENU,       nullptr },
+    { "DestroyFunc",         F_DESTROY_MENU,       destroy_menu },
+    { "DestroyMenu",         F_DESTROY_MENU,       destroy_menu },
     { "DestroyModuleConfig", F_DESTROY_MOD,        nullptr },
     { "Destroy",             F_DESTROY,            nullptr },
     { "EdgeScroll",          F_EDGE_SCROLL,        nullptr },
@@ -60,9 +62,9 @@ constexpr FuncRow func_config[] = {
     { "PixmapPath",          F_PIXMAP_PATH,        nullptr },
     { "PopUp",               F_POPUP,              nullptr },
     { "Prev",                F_PREV,               nullptr },
-    { "Quit",                F_QUIT,               nullptr },
-    { "QuitScreen",          F_QUIT_SCREEN,        nullptr },
-    { "Raise_it",            F_RAISE_IT,           nullptr },
+    { "Quit",                F_QUIT,               quit_func },
+    { "QuitScreen",          F_QUIT_SCREEN,        quit_screen_func },
+    { "Raise_it",            F_RAISE_IT,           raise_it_func },
     { "RaiseLower",          F_RAISELOWER,         nullptr },
     { "Raise",               F_RAISE,              nullptr },
     { "Read",                F_READ,               nullptr },
@@ -86,7 +88,7 @@ constexpr FuncRow func_config[] = {
     { "WindowList",          F_WINDOWLIST,         nullptr },
     { "WindowsDesk",         F_CHANGE_WINDOWS_DESK, nullptr },
     { "XORValue",            F_XOR,                nullptr },
-    { "+",                   F_ADDMENU2,           nullptr },
+    { "+",                   F_ADDMENU2,           add_another_item },
     { "",                    0,                    nullptr },
 };
 // clang-format on

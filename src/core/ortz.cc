@@ -27,6 +27,7 @@
 #include "lib/safemalloc.h"
 #include "lib/sleep.h"
 #include "lib/strutils.h"
+#include "menus/menus.h"
 #include "modules/module.h"
 
 #ifndef ORTZ_VERSION
@@ -477,7 +478,11 @@ int OrtzMain(int argc, char** argv)
 
 // ---------------------------------------------------------------- shutdown
 
-void StartupStuff() { CaptureAllWindows(); }
+void StartupStuff()
+{
+    CaptureAllWindows();
+    MakeMenus();
+}
 
 void CaptureAllWindows()
 {
