@@ -1,5 +1,6 @@
 // The command table and ExecuteFunction.
 #include "config/functions.h"
+#include "config/wincmds.h"
 
 #include <cstdio>
 #include <cstring>
@@ -35,8 +36,8 @@ constexpr FuncRow func_config[] = {
     { "Destroy",             F_DESTROY,            nullptr },
     { "EdgeScroll",          F_EDGE_SCROLL,        nullptr },
     { "EdgeResistance",      F_EDGE_RES,           nullptr },
-    { "Exec",                F_EXEC,               nullptr },
-    { "ExecUseSHELL",        F_EXEC_SETUP,         nullptr },
+    { "Exec",                F_EXEC,               exec_function },
+    { "ExecUseSHELL",        F_EXEC_SETUP,         exec_setup },
     { "Focus",               F_FOCUS,              nullptr },
     { "Function",            F_FUNCTION,           nullptr },
     { "GotoPage",            F_GOTO_PAGE,          nullptr },
@@ -69,9 +70,9 @@ constexpr FuncRow func_config[] = {
     { "Raise",               F_RAISE,              nullptr },
     { "Read",                F_READ,               nullptr },
     { "Recapture",           F_RECAPTURE,          nullptr },
-    { "Refresh",             F_REFRESH,            nullptr },
+    { "Refresh",             F_REFRESH,            refresh_function },
     { "Resize",              F_RESIZE,             nullptr },
-    { "Restart",             F_RESTART,            nullptr },
+    { "Restart",             F_RESTART,            restart_function },
     { "KillModule",          F_ZAP,                nullptr },
     { "Scroll",              F_SCROLL,             nullptr },
     { "SendToModule",        F_SEND_STRING,        nullptr },
@@ -82,7 +83,7 @@ constexpr FuncRow func_config[] = {
     { "Stick",               F_STICK,              nullptr },
     { "Style",               F_STYLE,              nullptr },
     { "Title",               F_TITLE,              Nop_func },
-    { "Wait",                F_WAIT,               nullptr },
+    { "Wait",                F_WAIT,               wait_func },
     { "WarpToWindow",        F_WARP,               nullptr },
     { "WindowFont",          F_WINDOWFONT,         nullptr },
     { "WindowList",          F_WINDOWLIST,         nullptr },

@@ -1,0 +1,15 @@
+// Commands that run programs, restart, wait for windows and refresh the screen.
+#pragma once
+
+#include <string>
+
+#include "config/functions.h"
+
+// The shell recorded by ExecUseSHELL; Exec runs its command lines with it.
+extern std::string exec_shell_name;
+
+CommandFn exec_function;
+CommandFn exec_setup;
+CommandFn restart_function;
+CommandFn refresh_function;
+CommandFn wait_func;

@@ -1,0 +1,45 @@
+"""Programs started by Ortzen: the shell command line and the environment
+every child gets."""
+
+import os
+import socket
+
+import pytest
+
+from conftest import wait_for
+
+
+def read_when_written(path):
+    def done():
+        if os.path.exists(path):
+            with open(path) as f:
+                text = f.read()
+            return text if text.endswith("\n") else None
+        return None
+    return wait_for(done, what=f"{path} written")
+
+
+@pytest.mark.parametrize("prefix", ["", "unix"])
+def test_children_get_display_and_hostdisplay(session, prefix):
+    out = os.path.join(session.home, "env.txt")
+    number = session.xserver.display.lstrip(":")
+    session.start_wm(args=["-cmd", f"Exec echo \"$DISPLAY|$HOSTDISPLAY\" > {out}"],
+                     env={"DISPLAY": f"{prefix}:{number}"})
+    display, hostdisplay = read_when_written(out).strip().split("|")
+    # The display is reduced to its first screen, and HOSTDISPLAY names the host.
+    assert display == f"{prefix}:{number}.0"
+    assert hostdisplay == f"{socket.gethostname()}:{number}.0"
+
+
+def test_exec_runs_the_whole_line_through_the_shell(session):
+    out = os.path.join(session.home, "args.txt")
+    session.start_wm(args=["-cmd", f"Exec for a in 1 \"2 3\"; do echo \"<$a>\"; done > {out}"])
+    wait_for(lambda: os.path.exists(out) and open(out).read() == "<1>\n<2 3>\n",
+             what="the shell loop's output")
+
+
+def test_exec_of_a_missing_program_leaves_ortzen_running(session):
+    wm = session.start_wm(args=["-cmd", "Exec /nonexistent/program --flag"])
+    session.start_client("xlogo")
+    session.find_client("xlogo")
+    assert wm.alive()
