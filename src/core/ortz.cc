@@ -527,6 +527,7 @@ void Done(bool restart, const char* command)
 
     if (!restart) {
         XCloseDisplay(dpy);
+        dpy = nullptr;  // owners destroyed at exit must not talk to a closed display
         exit(0);
     }
 
