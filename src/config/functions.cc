@@ -7,6 +7,7 @@
 #include <iterator>
 
 #include "config/builtins.h"
+#include "config/read.h"
 #include "core/ortz.h"
 #include "lib/msg.h"
 #include "lib/strutils.h"
@@ -19,8 +20,8 @@ constexpr FuncRow func_config[] = {
 //    keyword                type                  handler
     { "AddToMenu",           F_ADDMENU,            add_item_to_menu },
     { "AddToFunc",           F_ADDFUNC,            add_item_to_func },
-    { "AddModuleConfig",     F_ADD_MOD,            nullptr },
-    { "Beep",                F_BEEP,               nullptr },
+    { "AddModuleConfig",     F_ADD_MOD,            AddModConfig },
+    { "Beep",                F_BEEP,               Bell },
     { "ButtonStyle",         F_BUTTON_STYLE,       nullptr },
     { "ClickTime",           F_CLICK,              nullptr },
     { "Close",               F_CLOSE,              nullptr },
@@ -32,7 +33,7 @@ constexpr FuncRow func_config[] = {
     { "Desk",                F_DESK,               nullptr },
     { "DestroyFunc",         F_DESTROY_MENU,       destroy_menu },
     { "DestroyMenu",         F_DESTROY_MENU,       destroy_menu },
-    { "DestroyModuleConfig", F_DESTROY_MOD,        nullptr },
+    { "DestroyModuleConfig", F_DESTROY_MOD,        DestroyModConfig },
     { "Destroy",             F_DESTROY,            nullptr },
     { "EdgeScroll",          F_EDGE_SCROLL,        nullptr },
     { "EdgeResistance",      F_EDGE_RES,           nullptr },
@@ -59,7 +60,7 @@ constexpr FuncRow func_config[] = {
     { "Next",                F_NEXT,               nullptr },
     { "None",                F_NONE,               nullptr },
     { "OpaqueMoveSize",      F_OPAQUE,             nullptr },
-    { "PipeRead",            F_READ,               nullptr },
+    { "PipeRead",            F_READ,               PipeRead },
     { "PixmapPath",          F_PIXMAP_PATH,        nullptr },
     { "PopUp",               F_POPUP,              nullptr },
     { "Prev",                F_PREV,               nullptr },
@@ -68,7 +69,7 @@ constexpr FuncRow func_config[] = {
     { "Raise_it",            F_RAISE_IT,           raise_it_func },
     { "RaiseLower",          F_RAISELOWER,         nullptr },
     { "Raise",               F_RAISE,              nullptr },
-    { "Read",                F_READ,               nullptr },
+    { "Read",                F_READ,               ReadFile },
     { "Recapture",           F_RECAPTURE,          nullptr },
     { "Refresh",             F_REFRESH,            refresh_function },
     { "Resize",              F_RESIZE,             nullptr },
@@ -97,6 +98,8 @@ static_assert(std::size(func_config) == 74, "73 commands and the terminator");
 const int func_config_size = static_cast<int>(std::size(func_config));
 
 void Nop_func(XEvent*, Window, ManagedWindow*, int, const char*, int*) {}
+
+void Bell(XEvent*, Window, ManagedWindow*, int, const char*, int*) { RingBell(); }
 
 std::string expand(const char* input, const char* const args[10], ManagedWindow* tmp_win)
 {

@@ -108,4 +108,5 @@ int find_func_type(const char* action);
 // Substitutes $0..$9 from args, $w with the record's client window, $$.
 std::string expand(const char* input, const char* const args[10], ManagedWindow* tmp_win);
 
-CommandFn Nop_func;
+CommandFn Nop_func;  // Nop and Title: nothing
+CommandFn Bell;      // Beep: rings the bell

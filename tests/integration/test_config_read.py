@@ -1,0 +1,200 @@
+"""Configuration files: Read and PipeRead, the search order, the system-file
+fall-back, line syntax, and bad input read to the end.
+
+A line whose first word is no command is reported by the dispatcher with its
+word; tests use such marker words to see which lines ran."""
+
+import os
+import re
+import shutil
+
+import pytest
+
+from conftest import BUILD_DIR, SOURCE_DIR, wait_for
+
+
+def unknown(word):
+    return r"no command, function or module named '" + re.escape(word) + "'"
+
+
+def ran(wm, word):
+    return re.search(unknown(word), wm.stderr()) is not None
+
+
+def datadir():
+    """The install directory compiled into this build."""
+    with open(os.path.join(BUILD_DIR, "CMakeCache.txt")) as f:
+        for line in f:
+            if line.startswith("ORTZ_DATADIR:"):
+                return line.split("=", 1)[1].strip()
+    raise AssertionError("ORTZ_DATADIR not in the build's cache")
+
+
+def write(path, text, mode="w"):
+    os.makedirs(os.path.dirname(path), exist_ok=True)
+    with open(path, mode) as f:
+        f.write(text)
+
+
+def test_comments_blank_lines_and_star_lines_are_not_run(session):
+    wm = session.start_wm(config="# MarkComment\n\n   \n*MarkModule line\n  MarkRun arg\n")
+    wm.expect_diag("ERROR", "ExecuteFunction", unknown("MarkRun"))
+    assert not ran(wm, "#") and not ran(wm, "*MarkModule")
+    assert "MarkComment" not in wm.stderr()
+
+
+def test_continuation_lines_and_carriage_returns(session):
+    config = ("Mark\\\nJoined rest\n"
+              "CrLf\\\r\nJoined\r\n"
+              "Three\\\r\nPart\\\r\nLine\r\n"
+              "AtEnd \\\n")  # a continuation at the end of input stays as it is
+    wm = session.start_wm(config=config)
+    wm.expect_diag("ERROR", "ExecuteFunction", unknown("MarkJoined"))
+    wm.expect_diag("ERROR", "ExecuteFunction", unknown("CrLfJoined"))
+    wm.expect_diag("ERROR", "ExecuteFunction", unknown("ThreePartLine"))
+    wm.expect_diag("ERROR", "ExecuteFunction", unknown("AtEnd"))
+    assert not ran(wm, "Mark") and not ran(wm, "Joined")
+
+
+def test_one_character_lines(session):
+    # "x" and its line feed is two characters: it runs. The last line "y"
+    # without a line feed is one: it is ignored.
+    wm = session.start_wm(config="x\n  *\nz\ny")
+    wm.expect_diag("ERROR", "ExecuteFunction", unknown("x"))
+    wm.expect_diag("ERROR", "ExecuteFunction", unknown("z"))
+    assert not ran(wm, "y") and not ran(wm, "*")
+
+
+def test_search_order_cwd_then_home(session, tmp_path):
+    home = str(tmp_path / "home")
+    write(os.path.join(home, "probe.rc"), "FromHome\n")
+    write(os.path.join(home, "only-home.rc"), "OnlyHome\n")
+    write(os.path.join(session.home, "probe.rc"), "FromCwd\nRead only-home.rc\n")
+    # The working directory is session.home; HOME points elsewhere.
+    wm = session.start_wm(args=["-f", "probe.rc"], env={"HOME": home})
+    wm.expect_diag("ERROR", "ExecuteFunction", unknown("FromCwd"))
+    wm.expect_diag("ERROR", "ExecuteFunction", unknown("OnlyHome"))
+    assert not ran(wm, "FromHome")
+
+
+def test_missing_file_message_names_the_install_directory(session):
+    wm = session.start_wm(config="Read no-such-file.rc\nRead\nAfter\n")
+    wm.expect_diag("ERROR", "Read", re.escape(
+        f"file 'no-such-file.rc' not found in $HOME or {datadir()}"))
+    wm.expect_diag("ERROR", "Read", "missing parameter")
+    wm.expect_diag("ERROR", "ExecuteFunction", unknown("After"))
+    # Only the first read falls back to the system file.
+    assert "trying to read system rc file" not in wm.stderr()
+
+
+def test_absolute_name_is_tried_only_as_given(session, tmp_path):
+    write(os.path.join(session.home, "tmp", "abs.rc"), "WrongPlace\n")
+    name = str(tmp_path / "tmp" / "abs.rc")  # does not exist
+    wm = session.start_wm(config=f"Read {name}\n")
+    wm.expect_diag("ERROR", "Read", re.escape(f"file '{name}' not found"))
+    assert not ran(wm, "WrongPlace")
+
+
+def test_install_directory_is_searched_last(session):
+    d = datadir()
+    created = not os.path.isdir(d)
+    try:
+        os.makedirs(d, exist_ok=True)
+        probe = os.path.join(d, f"ortz-test-{os.getpid()}-{id(session)}.rc")
+        write(probe, "FromInstallDir\n")
+    except OSError:
+        pytest.skip(f"{d} is not writable here")
+    try:
+        wm = session.start_wm(config=f"Read {os.path.basename(probe)}\n")
+        wm.expect_diag("ERROR", "ExecuteFunction", unknown("FromInstallDir"))
+    finally:
+        os.unlink(probe)
+        if created:
+            try:
+                os.rmdir(d)
+            except OSError:
+                pass
+
+
+@pytest.mark.parametrize("args, who", [
+    (["-f", "missing.rc"], "Read"),
+    (["-cmd", "Read"], "Read"),
+    (["-cmd", "PipeRead"], "PipeRead"),
+])
+def test_failed_first_read_falls_back_to_the_system_file(session, args, who):
+    write(os.path.join(session.home, "system.ortzOS2rc"), "FromSystemFile\n")
+    wm = session.start_wm(args=args, config=None)
+    wm.expect_diag("ERROR", "ExecuteFunction", unknown("FromSystemFile"))
+    text = wm.stderr()
+    fail = text.index(f"in function {who}: <<ERROR>> ")
+    info = text.index(f"in function {who}: trying to read system rc file")
+    done = text.index("FromSystemFile")
+    assert fail < info < done
+
+
+def test_start_up_completes_when_the_system_file_is_missing_too(session):
+    wm = session.start_wm(args=["-f", "missing.rc"], config=None)
+    wm.expect_diag(None, "Read", "trying to read system rc file")
+    wm.expect_diag("ERROR", "Read", re.escape("file 'system.ortzOS2rc' not found"))
+    assert wm.alive()
+
+
+def test_nop_start_command_reads_nothing(session):
+    write(os.path.join(session.home, "system.ortzOS2rc"), "FromSystemFile\n")
+    wm = session.start_wm(args=["-cmd", "Nop"], config="FromUserFile\n")
+    assert not ran(wm, "FromSystemFile") and not ran(wm, "FromUserFile")
+
+
+def test_piperead_runs_the_output_of_a_command(session):
+    script = os.path.join(session.home, "gen.sh")
+    write(script, "#!/bin/sh\nprintf 'Piped%s\\n' One Two\nprintf '# comment\\n'\n")
+    os.chmod(script, 0o755)
+    wm = session.start_wm(config='PipeRead "sh gen.sh"\nAfterPipe\n')
+    for word in ("PipedOne", "PipedTwo", "AfterPipe"):
+        wm.expect_diag("ERROR", "ExecuteFunction", unknown(word))
+    text = wm.stderr()
+    assert text.index("PipedTwo") < text.index("AfterPipe")
+
+
+def test_nested_reads_run_in_place(session):
+    write(os.path.join(session.home, "inner.rc"), "Inner\n")
+    wm = session.start_wm(config="Before\nRead inner.rc\nAfter\n")
+    wm.expect_diag("ERROR", "ExecuteFunction", unknown("After"))
+    text = wm.stderr()
+    assert text.index("'Before'") < text.index("'Inner'") < text.index("'After'")
+
+
+def test_a_file_that_reads_itself_ends(session):
+    wm = session.start_wm(config="Loop\nRead .ortzOS2rc\n")
+    wm.expect_diag("ERROR", "Read", r"'\.ortzOS2rc' not read: reads nested more than \d+ deep")
+    assert wm.alive()
+
+
+def test_module_and_modules_open_files_are_close_on_exec(session):
+    # A program started from inside a read must not inherit the file.
+    out = os.path.join(session.home, "fds")
+    write(os.path.join(session.home, "fds.rc"),
+          f'PipeRead "ls -l /proc/self/fd > {out}"\n')
+    wm = session.start_wm(config="Read fds.rc\n")
+    wait_for(lambda: os.path.exists(out) and open(out).read(), what="fd listing")
+    listing = open(out).read()
+    assert "fds.rc" not in listing and ".ortzOS2rc" not in listing
+
+
+BAD_INPUTS = {
+    "binary": lambda: bytes(range(256)) * 64 + os.urandom(8192) + b"\nAfterGarbage\n",
+    "many-lines": lambda: b"# filler\n" * 50000 + b"  \n" * 50000 + b"AfterMany\n",
+    "long-line": lambda: b"LongWord" + b"x" * 5000 + b" " + b"y" * 20000 + b"\nAfterLong\n",
+    "long-continued": lambda: (b"Cont\\\n" * 3000) + b"\nAfterCont\n",
+    "quotes": lambda: b'"unterminated quote\n"\n\\"x\nAfterQuotes "open\n',
+}
+
+
+@pytest.mark.parametrize("kind", sorted(BAD_INPUTS))
+def test_bad_input_is_read_to_the_end(session, kind):
+    data = BAD_INPUTS[kind]()
+    marker = re.search(rb"After\w+", data[-40:]).group().decode()
+    write(os.path.join(session.home, "bad.rc"), data, mode="wb")
+    wm = session.start_wm(config="Read bad.rc\nEndOfConfig\n")
+    wm.expect_diag("ERROR", "ExecuteFunction", unknown(marker))
+    wm.expect_diag("ERROR", "ExecuteFunction", unknown("EndOfConfig"))
