@@ -6,6 +6,7 @@
 #include <cstring>
 #include <iterator>
 
+#include "config/bindings.h"
 #include "config/builtins.h"
 #include "config/read.h"
 #include "core/ortz.h"
@@ -46,7 +47,7 @@ constexpr FuncRow func_config[] = {
     { "Iconify",             F_ICONIFY,            nullptr },
     { "IconFont",            F_ICONFONT,           nullptr },
     { "IconPath",            F_ICON_PATH,          nullptr },
-    { "Key",                 F_KEY,                nullptr },
+    { "Key",                 F_KEY,                ParseKeyEntry },
     { "Lower",               F_LOWER,              nullptr },
     { "Maximize",            F_MAXIMIZE,           nullptr },
     { "MenuFont",            F_MENUFONT,           nullptr },
@@ -54,7 +55,7 @@ constexpr FuncRow func_config[] = {
     { "Menu",                F_STAYSUP,            nullptr },
     { "ModulePath",          F_MODULE_PATH,        nullptr },
     { "Module",              F_MODULE,             nullptr },
-    { "Mouse",               F_MOUSE,              nullptr },
+    { "Mouse",               F_MOUSE,              ParseMouseEntry },
     { "Move",                F_MOVE,               nullptr },
     { "Nop",                 F_NOP,                Nop_func },
     { "Next",                F_NEXT,               nullptr },

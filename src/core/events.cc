@@ -13,7 +13,9 @@
 #include <cerrno>
 #include <csignal>
 
+#include "core/input.h"
 #include "core/ortz.h"
+#include "ops/focus.h"
 #include "modules/module.h"
 
 XEvent Event;
@@ -53,6 +55,13 @@ void InitEventHandlerJumpTable()
 {
     for (auto& h : EventHandlerJumpTable)
         h = nullptr;
+    EventHandlerJumpTable[KeyPress]         = HandleKeyPress;
+    EventHandlerJumpTable[ButtonPress]      = HandleButtonPress;
+    EventHandlerJumpTable[EnterNotify]      = HandleEnterNotify;
+    EventHandlerJumpTable[LeaveNotify]      = HandleLeaveNotify;
+    EventHandlerJumpTable[FocusIn]          = HandleFocusIn;
+    EventHandlerJumpTable[Expose]           = HandleExpose;
+    EventHandlerJumpTable[VisibilityNotify] = HandleVisibilityNotify;
     EventHandlerJumpTable[MapRequest]       = HandleMapRequest;
     EventHandlerJumpTable[ConfigureRequest] = HandleConfigureRequest;
 
@@ -87,9 +96,9 @@ bool StashEventTime(XEvent* ev)
     uint32_t now = static_cast<uint32_t>(t), last = static_cast<uint32_t>(lastTimestamp);
     if (static_cast<int32_t>(now - last) > 0 || static_cast<int32_t>(last - now) > 30000)
         lastTimestamp = t;
-    if (FocusOnNextTimeStamp) {
-        // Focus handling arrives with the focus subsystem.
+    if (ManagedWindow* next = FocusOnNextTimeStamp) {
         FocusOnNextTimeStamp = nullptr;
+        SetFocus(next->client_window, next, true);
     }
     return true;
 }

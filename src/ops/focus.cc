@@ -1,0 +1,274 @@
+// Focus and stacking: who gets the keyboard, which click-to-focus frame has
+// its focus-click grabs removed, and the order of frames and icons on the
+// screen.
+#include "ops/focus.h"
+
+#include <vector>
+
+#include "core/events.h"
+#include "core/ortz.h"
+
+void GrabFocusButtons(ManagedWindow* t)
+{
+    for (unsigned button = 1; button <= 3; ++button) {
+        if (!(Scr.buttons2grab & (1u << (button - 1))))
+            continue;
+        for (unsigned mods : {0u, static_cast<unsigned>(LockMask)})
+            XGrabButton(dpy, button, mods, t->frame_window.get(), True, ButtonPressMask,
+                        GrabModeSync, GrabModeAsync, None, Scr.OrtzCursors[SYS]);
+    }
+}
+
+void UngrabFocusButtons(ManagedWindow* t)
+{
+    for (unsigned button = 1; button <= 3; ++button) {
+        if (!(Scr.buttons2grab & (1u << (button - 1))))
+            continue;
+        for (unsigned mods : {0u, static_cast<unsigned>(LockMask)})
+            XUngrabButton(dpy, button, mods, t->frame_window.get());
+    }
+}
+
+static void MoveToFrontOfList(ManagedWindow* t)
+{
+    if (!t->prev || Scr.OrtzRoot.next == t)
+        return;
+    t->prev->next = t->next;
+    if (t->next)
+        t->next->prev = t->prev;
+    t->next = Scr.OrtzRoot.next;
+    if (t->next)
+        t->next->prev = t;
+    Scr.OrtzRoot.next = t;
+    t->prev = &Scr.OrtzRoot;
+}
+
+static bool IsClickToFocus(const ManagedWindow* t) { return t && (t->flags & IS_CLICK_TO_FOCUS); }
+
+// Gives the ungrabbed click-to-focus window its focus-click grabs back.
+static void RegrabUngrabbed()
+{
+    XSync(dpy, False);
+    GrabFocusButtons(Scr.Ungrabbed);
+    Scr.Ungrabbed = nullptr;
+}
+
+static bool PointerOnOurScreen()
+{
+    Window root, child;
+    int rx, ry, wx, wy;
+    unsigned mask;
+    return XQueryPointer(dpy, Scr.Root, &root, &child, &rx, &ry, &wx, &wy, &mask) &&
+           root == Scr.Root;
+}
+
+static bool RefusesInput(const ManagedWindow* t)
+{
+    return t && t->wm_hints && (t->wm_hints->flags & InputHint) && !t->wm_hints->input;
+}
+
+void SetFocus(Window w, ManagedWindow* Fw, bool by_pointer)
+{
+    if (by_pointer && Fw && Fw != Scr.Focus && Fw != &Scr.OrtzRoot)
+        MoveToFrontOfList(Fw);
+
+    if (Scr.NumberOfScreens > 1 && !PointerOnOurScreen()) {
+        if (IsClickToFocus(Scr.Ungrabbed)) {
+            RegrabUngrabbed();
+            Scr.Focus = nullptr;
+            XSetInputFocus(dpy, Scr.NoFocusWin, RevertToParent, lastTimestamp);
+        }
+        return;
+    }
+
+    if (Fw && Fw->desk != Scr.CurrentDesk) {
+        Fw = nullptr;
+        w = Scr.NoFocusWin;
+    }
+
+    // The grabs come back with Caps Lock too, as they were made at capture,
+    // so a click with Caps Lock on focuses every window alike.
+    if (IsClickToFocus(Scr.Ungrabbed) && Scr.Ungrabbed != Fw)
+        RegrabUngrabbed();
+
+    if (IsClickToFocus(Fw)) {
+        UngrabFocusButtons(Fw);
+        Scr.Ungrabbed = Fw;
+    }
+
+    if (Fw && (Fw->flags & IS_ICONIFIED) && Fw->icon_window)
+        w = Fw->icon_window;
+
+    if ((Fw && (Fw->flags & IS_LENIENT)) || !RefusesInput(Fw)) {
+        XSetInputFocus(dpy, w, RevertToParent, lastTimestamp);
+        Scr.Focus = Fw;
+        Scr.UnknownWinFocused = None;
+    } else if (!(Scr.Focus && Scr.Focus->desk == Scr.CurrentDesk)) {
+        // The client takes no input; keep the old focus when it is here.
+        XSetInputFocus(dpy, Scr.NoFocusWin, RevertToParent, lastTimestamp);
+        Scr.Focus = nullptr;
+    }
+
+    if (Fw && (Fw->flags & HAS_TAKE_FOCUS))
+        send_clientmessage(w, _XA_WM_TAKE_FOCUS, lastTimestamp);
+
+    XSync(dpy, False);
+}
+
+void send_clientmessage(Window w, Atom a, Time timestamp)
+{
+    XEvent ev{};
+    ev.xclient.type = ClientMessage;
+    ev.xclient.window = w;
+    ev.xclient.message_type = _XA_WM_PROTOCOLS;
+    ev.xclient.format = 32;
+    ev.xclient.data.l[0] = static_cast<long>(a);
+    ev.xclient.data.l[1] = static_cast<long>(timestamp);
+    XSendEvent(dpy, w, False, NoEventMask, &ev);
+}
+
+// Icon windows that stack with an iconified window: its label, unless the
+// style hides it, and its picture.
+static void PushIconWindows(std::vector<Window>& out, const ManagedWindow* t)
+{
+    if (!(t->flags & IS_ICONIFIED) || (t->flags & HAS_NO_ICON))
+        return;
+    if (!(t->flags & HAS_NO_ICON_TITLE) && t->icon_window)
+        out.push_back(t->icon_window);
+    if (t->icon_pixmap_window)
+        out.push_back(t->icon_pixmap_window);
+}
+
+static void RaisePanFrames()
+{
+    for (const PanFrame* pf :
+         {&Scr.PanFrameTop, &Scr.PanFrameLeft, &Scr.PanFrameRight, &Scr.PanFrameBottom})
+        if (pf->win != None)
+            XRaiseWindow(dpy, pf->win);
+}
+
+void RaiseWindow(ManagedWindow* t)
+{
+    if (!t)
+        return;
+    // Top to bottom: StaysOnTop windows, the transients with their icons,
+    // the window's icons, the frame.
+    std::vector<Window> wins;
+    for (ManagedWindow* s = Scr.OrtzRoot.next; s; s = s->next)
+        if (s->flags & STAYS_ON_TOP)
+            wins.push_back(s->frame_window.get());
+    for (ManagedWindow* s = Scr.OrtzRoot.next; s; s = s->next) {
+        if (s == t || !(s->flags & IS_TRANSIENT) || s->transient_for != t->client_window ||
+            (s->flags & STAYS_ON_TOP))
+            continue;
+        wins.push_back(s->frame_window.get());
+        PushIconWindows(wins, s);
+    }
+    PushIconWindows(wins, t);
+    if (!(t->flags & STAYS_ON_TOP)) {
+        wins.push_back(t->frame_window.get());
+        Scr.LastWindowRaised = t;
+    }
+
+    if (!wins.empty()) {
+        XRaiseWindow(dpy, wins.front());
+        XRestackWindows(dpy, wins.data(), static_cast<int>(wins.size()));
+    }
+    RaisePanFrames();
+}
+
+void LowerWindow(ManagedWindow* t)
+{
+    if (!t)
+        return;
+    XLowerWindow(dpy, t->frame_window.get());
+    if ((t->flags & IS_ICONIFIED) && !(t->flags & HAS_NO_ICON)) {
+        if (t->icon_window)
+            XLowerWindow(dpy, t->icon_window);
+        if (t->icon_pixmap_window)
+            XLowerWindow(dpy, t->icon_pixmap_window);
+    }
+    Scr.LastWindowRaised = nullptr;
+}
+
+void KeepOnTop()
+{
+    for (ManagedWindow* t = Scr.OrtzRoot.next; t; t = t->next) {
+        if ((t->flags & STAYS_ON_TOP) && !(t->flags & IS_VISIBLE)) {
+            RaiseWindow(t);
+            t->flags &= ~SKIPPED_BY_TOP_PASS;
+        } else {
+            t->flags |= SKIPPED_BY_TOP_PASS;
+        }
+    }
+}
+
+// The point that decides which page a window is on: its frame's centre, or
+// the middle of its icon label while iconified.
+static void ReferencePoint(const ManagedWindow* t, int& x, int& y)
+{
+    if (t->flags & IS_ICONIFIED) {
+        x = t->icon_label_x + t->icon_label_width / 2;
+        y = t->icon_y + t->icon_picture_height + (Scr.IconFont.height + 6) / 2;
+    } else {
+        x = t->frame_x + t->frame_width / 2;
+        y = t->frame_y + t->frame_height / 2;
+    }
+}
+
+static bool WhollyOffScreen(const ManagedWindow* t)
+{
+    return t->frame_x + t->frame_width < 0 || t->frame_y + t->frame_height < 0 ||
+           t->frame_x > Scr.MyDisplayWidth || t->frame_y > Scr.MyDisplayHeight;
+}
+
+void FocusOn(ManagedWindow* t, int go_there)
+{
+    if (!t)
+        return;
+    if (go_there) {
+        RaiseWindow(t);
+        KeepOnTop();
+        if (WhollyOffScreen(t) && !IsClickToFocus(t))
+            XWarpPointer(dpy, None, Scr.Root, 0, 0, 0, 0, 2, 2);
+    }
+    SetFocus(t->client_window, t, true);
+}
+
+void WarpOn(ManagedWindow* t, int x, int x_unit, int y, int y_unit)
+{
+    if (!t || ((t->flags & IS_ICONIFIED) && !t->icon_window))
+        return;
+    int px, py;
+    if (t->flags & IS_ICONIFIED) {
+        ReferencePoint(t, px, py);
+        px += 2;
+        py += 2;
+    } else {
+        px = x_unit == Scr.MyDisplayWidth ? t->frame_x + (t->frame_width - 4) * x / 100 + 2
+                                          : t->frame_x + x + 2;
+        py = y_unit == Scr.MyDisplayHeight ? t->frame_y + (t->frame_height - 4) * y / 100 + 2
+                                           : t->frame_y + y + 2;
+    }
+    if (px >= 0 && py >= 0)
+        XWarpPointer(dpy, None, Scr.Root, 0, 0, 0, 0, px, py);
+    RaiseWindow(t);
+    KeepOnTop();
+    if (WhollyOffScreen(t))
+        XWarpPointer(dpy, None, Scr.Root, 0, 0, 0, 0, 2, 2);
+}
+
+void HandleHardFocus(ManagedWindow* next)
+{
+    FocusOnNextTimeStamp = next;
+    Scr.Focus = nullptr;
+    Window root, child;
+    int x, y, wx, wy;
+    unsigned mask;
+    if (!XQueryPointer(dpy, Scr.Root, &root, &child, &x, &y, &wx, &wy, &mask))
+        return;
+    // The round trip off and back makes the server send crossing events.
+    XWarpPointer(dpy, None, Scr.Root, 0, 0, 0, 0, x + 2, y + 2);
+    XSync(dpy, False);
+    XWarpPointer(dpy, None, Scr.Root, 0, 0, 0, 0, x, y);
+}
