@@ -1,0 +1,104 @@
+"""Mouse and Key bindings driven by the real keyboard and pointer (XTEST):
+which binding a press runs, Caps Lock, removal lines, the Key parser."""
+
+import pytest
+from Xlib import X, XK
+from Xlib.ext import xtest
+
+from conftest import wait_for
+
+
+def start(session, line):
+    """Ortzen with one configuration line as its start-up command."""
+    return session.start_wm(args=["-cmd", line])
+
+
+def keycode(conn, name):
+    code = conn.keysym_to_keycode(XK.string_to_keysym(name))
+    assert code, name
+    return code
+
+
+def tap(conn, name, hold=()):
+    """Presses and releases a key while holding the named modifier keys."""
+    held = [keycode(conn, m) for m in hold]
+    for c in held:
+        xtest.fake_input(conn, X.KeyPress, c)
+    code = keycode(conn, name)
+    xtest.fake_input(conn, X.KeyPress, code)
+    xtest.fake_input(conn, X.KeyRelease, code)
+    for c in reversed(held):
+        xtest.fake_input(conn, X.KeyRelease, c)
+    conn.sync()
+
+
+def click(conn, x, y, button=1, hold=()):
+    held = [keycode(conn, m) for m in hold]
+    xtest.fake_input(conn, X.MotionNotify, x=x, y=y)
+    for c in held:
+        xtest.fake_input(conn, X.KeyPress, c)
+    xtest.fake_input(conn, X.ButtonPress, button)
+    xtest.fake_input(conn, X.ButtonRelease, button)
+    for c in reversed(held):
+        xtest.fake_input(conn, X.KeyRelease, c)
+    conn.sync()
+
+
+def set_caps_lock(conn, on):
+    if bool(conn.screen().root.query_pointer().mask & X.LockMask) != on:
+        tap(conn, "Caps_Lock")
+    wait_for(lambda: bool(conn.screen().root.query_pointer().mask & X.LockMask) == on, what="Caps Lock")
+
+
+@pytest.mark.parametrize("caps", [False, True], ids=["caps-off", "caps-on"])
+def test_shift_key_binding_fires_with_and_without_caps_lock(session, caps):
+    wm = start(session, "Key q R S Quit")
+    set_caps_lock(session.conn, caps)
+    tap(session.conn, "q", hold=["Shift_L"])
+    assert wm.wait_exit() == 0
+    set_caps_lock(session.conn, False)
+
+
+def test_mouse_any_modifier_fires_whatever_is_held(session):
+    wm = start(session, "Mouse 3 R A Quit")
+    click(session.conn, 10, 10, button=3, hold=["Control_L", "Alt_L"])
+    assert wm.wait_exit() == 0
+
+
+def test_key_syntax_error(session):
+    wm = start(session, "Key F1 R")
+    wm.expect_diag("ERROR", "ParseKeyEntry", r"Syntax error in line F1 R$")
+
+
+def test_key_with_unknown_name_is_ignored_silently(session):
+    wm = start(session, "Key NoSuchKeyName R N Quit")
+    assert wm.alive()
+    assert "NoSuchKeyName" not in wm.stderr()
+
+
+def test_key_with_bad_context_letter_binds_the_known_ones(session):
+    wm = start(session, "Key F2 RQ N Quit")
+    wm.expect_diag("ERROR", "find_context", r"bad context in line F2 RQ N Quit$")
+    tap(session.conn, "F2")
+    assert wm.wait_exit() == 0
+
+
+def test_key_bound_on_every_key_with_that_symbol(session):
+    # Two spare key codes carry F13 unshifted; the second one is only
+    # reachable through the binding made for every such key.
+    conn = session.conn
+    first = conn.display.info.max_keycode - 1
+    second = conn.display.info.max_keycode
+    f13 = XK.string_to_keysym("F13")
+    old = conn.get_keyboard_mapping(first, 2)
+    conn.change_keyboard_mapping(first, [(f13,), (f13,)])
+    conn.sync()
+    try:
+        wm = start(session, "Key F13 R N Quit")
+        xtest.fake_input(conn, X.KeyPress, second)
+        xtest.fake_input(conn, X.KeyRelease, second)
+        conn.sync()
+        assert wm.wait_exit() == 0
+    finally:
+        conn.change_keyboard_mapping(first, [tuple(r) for r in old])
+        conn.sync()
