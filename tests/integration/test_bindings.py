@@ -13,6 +13,16 @@ def start(session, line):
     return session.start_wm(args=["-cmd", line])
 
 
+def mark(name):
+    """A command line that leaves a trace in the log the moment it runs:
+    reading a file that does not exist."""
+    return f"Read ortz-mark-{name}"
+
+
+def fired(wm, name):
+    return f"file 'ortz-mark-{name}' not found" in wm.stderr()
+
+
 def keycode(conn, name):
     code = conn.keysym_to_keycode(XK.string_to_keysym(name))
     assert code, name
@@ -102,3 +112,32 @@ def test_key_bound_on_every_key_with_that_symbol(session):
     finally:
         conn.change_keyboard_mapping(first, [tuple(r) for r in old])
         conn.sync()
+
+
+def test_newest_key_binding_wins(session):
+    wm = session.start_wm(config="Key F1 A N Nop\nKey F1 A N Quit\n")
+    tap(session.conn, "F1")
+    assert wm.wait_exit() == 0
+
+
+def test_root_button_binding_removed(session):
+    # The default root binding is removed; the shift-click behind the plain
+    # click quits only if the plain click ran nothing (no menu took it).
+    wm = session.start_wm(config="Mouse 1 R N -\nMouse 1 R S Quit\n")
+    click(session.conn, 500, 400)
+    click(session.conn, 500, 400, hold=["Shift_L"])
+    assert wm.wait_exit() == 0
+    assert "PopUp" not in wm.stderr()
+
+
+def test_unmodified_binding_does_not_fire_with_shift(session):
+    # Events are handled in order: when the quitting key has run, the
+    # shifted key before it has been looked up already.
+    wm = session.start_wm(config=f"Key F3 R N {mark('F3')}\nKey F5 R S {mark('F5')}\n"
+                                 "Key F4 R N Quit\n")
+    tap(session.conn, "F3", hold=["Shift_L"])
+    tap(session.conn, "F5", hold=["Shift_L"])
+    tap(session.conn, "F4")
+    assert wm.wait_exit() == 0
+    assert not fired(wm, "F3")
+    assert fired(wm, "F5")
