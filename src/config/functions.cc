@@ -9,6 +9,7 @@
 #include "config/bindings.h"
 #include "config/builtins.h"
 #include "config/read.h"
+#include "config/style.h"
 #include "core/ortz.h"
 #include "lib/msg.h"
 #include "lib/strutils.h"
@@ -83,7 +84,7 @@ constexpr FuncRow func_config[] = {
     { "set_mask",            F_SET_MASK,           nullptr },
     { "StickyColors",        F_STICKY_COLORS,      nullptr },
     { "Stick",               F_STICK,              nullptr },
-    { "Style",               F_STYLE,              nullptr },
+    { "Style",               F_STYLE,              ProcessNewStyle },
     { "Title",               F_TITLE,              Nop_func },
     { "Wait",                F_WAIT,               wait_func },
     { "WarpToWindow",        F_WARP,               nullptr },
