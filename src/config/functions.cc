@@ -1,6 +1,5 @@
 // The command table and ExecuteFunction.
 #include "config/functions.h"
-#include "config/wincmds.h"
 
 #include <cstdio>
 #include <cstring>
@@ -10,10 +9,15 @@
 #include "config/builtins.h"
 #include "config/read.h"
 #include "config/style.h"
+#include "config/wincmds.h"
+#include "core/events.h"
+#include "core/input.h"
 #include "core/ortz.h"
 #include "lib/msg.h"
+#include "lib/sleep.h"
 #include "lib/strutils.h"
 #include "menus/menus.h"
+#include "ops/focus.h"
 
 // Row order matters: find_func_type matches by prefix, so a keyword shadows
 // later keywords that begin with it (Quit before QuitScreen).
@@ -142,24 +146,30 @@ int find_func_type(const char* action)
     return F_BEEP;
 }
 
+bool desperate = false;
+
+// The child window a pointer or key event names, or None.
+static Window EventSubwindow(const XEvent* e)
+{
+    switch (e->type) {
+    case ButtonPress:
+    case ButtonRelease: return e->xbutton.subwindow;
+    case KeyPress:
+    case KeyRelease: return e->xkey.subwindow;
+    case MotionNotify: return e->xmotion.subwindow;
+    case EnterNotify:
+    case LeaveNotify: return e->xcrossing.subwindow;
+    default: return None;
+    }
+}
+
 void ExecuteFunction(const char* Action, ManagedWindow* tmp_win, XEvent* eventp, int context,
                      int Module)
 {
     Window w = tmp_win ? tmp_win->client_window : Scr.Root;
     if (tmp_win && eventp) {
         w = eventp->xany.window;
-        // Pointer and key events name the child they happened in.
-        Window child = None;
-        switch (eventp->type) {
-        case ButtonPress:
-        case ButtonRelease: child = eventp->xbutton.subwindow; break;
-        case KeyPress:
-        case KeyRelease: child = eventp->xkey.subwindow; break;
-        case MotionNotify: child = eventp->xmotion.subwindow; break;
-        case EnterNotify:
-        case LeaveNotify: child = eventp->xcrossing.subwindow; break;
-        default: break;
-        }
+        Window child = EventSubwindow(eventp);
         if (child != None && eventp->xany.window != tmp_win->client_window)
             w = child;
     }
@@ -169,17 +179,131 @@ void ExecuteFunction(const char* Action, ManagedWindow* tmp_win, XEvent* eventp,
     std::string keyword;
     const char* rest = GetNextToken(line.c_str(), keyword);
 
-    for (const FuncRow* row = func_config; row->keyword[0]; ++row) {
-        if (ortz::strcasecmp(keyword.c_str(), row->keyword) == 0) {
-            if (row->action)
-                row->action(eventp, w, tmp_win, context, rest, &Module);
-            else
-                ortz_msg(ERR, "ExecuteFunction", "command '%s' is not available in this build",
-                         row->keyword);
-            return;
-        }
-    }
-    if (!keyword.empty())
+    const FuncRow* found = nullptr;
+    for (const FuncRow* row = func_config; row->keyword[0] && !found; ++row)
+        if (ortz::strcasecmp(keyword.c_str(), row->keyword) == 0)
+            found = row;
+
+    if (found && found->action) {
+        found->action(eventp, w, tmp_win, context, rest, &Module);
+    } else if (found) {
+        ortz_msg(ERR, "ExecuteFunction", "command '%s' is not available in this build",
+                 found->keyword);
+    } else if (!keyword.empty()) {
+        // Not a built-in: a complex function of that name, else a module.
+        desperate = true;
         ortz_msg(ERR, "ExecuteFunction", "no command, function or module named '%s'",
                  keyword.c_str());
+        desperate = false;
+    }
+}
+
+bool GrabEm(int cursor)
+{
+    XSync(dpy, False);
+    if (!Scr.PreviousFocus)
+        Scr.PreviousFocus = Scr.Focus;
+    // While the pointer is grabbed no client may type.
+    SetFocus(Scr.NoFocusWin, nullptr, false);
+
+    constexpr unsigned int mask = ButtonPressMask | ButtonReleaseMask | EnterWindowMask |
+                                  LeaveWindowMask | PointerMotionMask | ButtonMotionMask;
+    bool grabbed = false;
+    for (int attempt = 0; attempt < 1000 && !grabbed; ++attempt) {
+        grabbed = XGrabPointer(dpy, Scr.Root, True, mask, GrabModeAsync, GrabModeAsync, Scr.Root,
+                               Scr.OrtzCursors[cursor], CurrentTime) == GrabSuccess;
+        if (!grabbed)
+            sleep_a_little(1000);
+    }
+    XSync(dpy, False);
+    return grabbed;
+}
+
+void UngrabEm()
+{
+    XSync(dpy, False);
+    XUngrabPointer(dpy, CurrentTime);
+    if (ManagedWindow* saved = Scr.PreviousFocus) {
+        Scr.PreviousFocus = nullptr;
+        if (saved->client_window != None)
+            SetFocus(saved->client_window, saved, false);
+    }
+    XSync(dpy, False);
+}
+
+// Refuses a window selection: the bell, and the pointer goes back.
+static bool RefuseSelection()
+{
+    RingBell();
+    UngrabEm();
+    return true;
+}
+
+bool DeferExecution(XEvent* eventp, Window& w, ManagedWindow*& tmp_win, int& context, int cursor,
+                    int FinishEvent)
+{
+    Window original_w = w;
+
+    if (context != C_ROOT && context != C_NO_CONTEXT) {
+        if (FinishEvent == ButtonPress)
+            return false;
+        if (FinishEvent == ButtonRelease && (!eventp || eventp->type != ButtonPress))
+            return false;
+    }
+
+    if (!GrabEm(cursor)) {
+        RingBell();
+        return true;
+    }
+
+    // A command from a module has no event of its own to select with.
+    XEvent local{};
+    XEvent* ev = eventp ? eventp : &local;
+    constexpr long mask = ButtonPressMask | ButtonReleaseMask | KeyPressMask | PointerMotionMask |
+                          ButtonMotionMask | ExposureMask | VisibilityChangeMask;
+    bool finished = false;
+    while (!finished) {
+        XMaskEvent(dpy, mask, ev);
+        StashEventTime(ev);
+        finished = ev->type == FinishEvent;
+        if (ev->type == ButtonPress)
+            XAllowEvents(dpy, ReplayPointer, CurrentTime);
+        if (ev->type == ButtonPress || ev->type == ButtonRelease || ev->type == KeyPress)
+            continue;
+        if (ev != &Event)
+            Event = *ev;
+        DispatchEvent();
+    }
+
+    Window chosen = ev->xany.window;
+    Window child = EventSubwindow(ev);
+    if ((chosen == Scr.Root || chosen == Scr.NoFocusWin) && child != None) {
+        chosen = child;
+        ev->xany.window = child;
+    }
+    if (chosen == Scr.Root) {
+        context = C_ROOT;
+        return RefuseSelection();
+    }
+    tmp_win = FindWindowRecord(chosen);
+    if (!tmp_win)
+        return RefuseSelection();
+
+    if (chosen == tmp_win->client_parent)
+        chosen = tmp_win->client_window;
+    if (original_w == tmp_win->client_parent)
+        original_w = tmp_win->client_window;
+    bool frame_of_client =
+        chosen == tmp_win->frame_window.get() && original_w == tmp_win->client_window;
+    if (chosen != original_w && original_w != Scr.Root && original_w != None &&
+        original_w != Scr.NoFocusWin && !frame_of_client) {
+        // A command started on one window is not turned onto another.
+        context = C_ROOT;
+        return RefuseSelection();
+    }
+
+    w = chosen;
+    context = GetContext(tmp_win, ev, w);
+    UngrabEm();
+    return false;
 }

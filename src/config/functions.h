@@ -100,13 +100,35 @@ struct FuncRow {
 extern const FuncRow func_config[];
 extern const int func_config_size;  // rows, the empty terminator included
 
-// Runs one command line against a window record and a context.
+// Set while a word that is no built-in keyword is tried as a complex
+// function; the function runner clears it when it finds the function.
+extern bool desperate;
+
+// Runs one command line against a window record and a context: expands
+// "$w" and "$$", finds the keyword (case folded) and calls its handler with
+// the rest of the line. Module is the origin: -1 the user, -2 a complex
+// function, 0..255 a module slot.
 void ExecuteFunction(const char* Action, ManagedWindow* tmp_win, XEvent* eventp, int context,
                      int Module);
 // The type code of a command line, matching keywords by prefix.
 int find_func_type(const char* action);
 // Substitutes $0..$9 from args, $w with the record's client window, $$.
 std::string expand(const char* input, const char* const args[10], ManagedWindow* tmp_win);
+
+// Lets a command that needs a window have the user pick one with the
+// pointer (cursor-table entry `cursor`) unless the triggering event already
+// gives it. True means: do not run the command (selection refused; the bell
+// has rung). On false, w, tmp_win and context designate the chosen window.
+// FinishEvent is the event type that ends the selection (ButtonRelease for
+// window commands, ButtonPress for complex functions).
+bool DeferExecution(XEvent* eventp, Window& w, ManagedWindow*& tmp_win, int& context, int cursor,
+                    int FinishEvent);
+// Grabs the pointer on the root with cursor-table entry `cursor`, moving
+// the focus out of the way (it is saved and given back by UngrabEm); false
+// when the grab was refused 1000 times.
+bool GrabEm(int cursor);
+// Releases the grab of GrabEm and gives the saved focus back.
+void UngrabEm();
 
 CommandFn Nop_func;  // Nop and Title: nothing
 CommandFn Bell;      // Beep: rings the bell
