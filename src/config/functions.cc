@@ -17,6 +17,7 @@
 #include "lib/sleep.h"
 #include "lib/strutils.h"
 #include "menus/menus.h"
+#include "modules/module.h"
 #include "ops/focus.h"
 
 // Row order matters: find_func_type matches by prefix, so a keyword shadows
@@ -58,8 +59,8 @@ constexpr FuncRow func_config[] = {
     { "MenuFont",            F_MENUFONT,           nullptr },
     { "MenuColors",          F_MENU_COLORS,        nullptr },
     { "Menu",                F_STAYSUP,            nullptr },
-    { "ModulePath",          F_MODULE_PATH,        nullptr },
-    { "Module",              F_MODULE,             nullptr },
+    { "ModulePath",          F_MODULE_PATH,        setModulePath },
+    { "Module",              F_MODULE,             executeModule },
     { "Mouse",               F_MOUSE,              ParseMouseEntry },
     { "Move",                F_MOVE,               nullptr },
     { "Nop",                 F_NOP,                Nop_func },
@@ -80,12 +81,12 @@ constexpr FuncRow func_config[] = {
     { "Refresh",             F_REFRESH,            refresh_function },
     { "Resize",              F_RESIZE,             nullptr },
     { "Restart",             F_RESTART,            restart_function },
-    { "KillModule",          F_ZAP,                nullptr },
+    { "KillModule",          F_ZAP,                kill_module_func },
     { "Scroll",              F_SCROLL,             nullptr },
-    { "SendToModule",        F_SEND_STRING,        nullptr },
+    { "SendToModule",        F_SEND_STRING,        send_to_module_func },
     { "Send_ConfigInfo",     F_CONFIG_LIST,        nullptr },
-    { "Send_WindowList",     F_SEND_WINDOW_LIST,   nullptr },
-    { "set_mask",            F_SET_MASK,           nullptr },
+    { "Send_WindowList",     F_SEND_WINDOW_LIST,   send_list_func },
+    { "set_mask",            F_SET_MASK,           set_mask_function },
     { "StickyColors",        F_STICKY_COLORS,      nullptr },
     { "Stick",               F_STICK,              nullptr },
     { "Style",               F_STYLE,              ProcessNewStyle },

@@ -116,17 +116,25 @@ bool My_XNextEvent(Display* d, XEvent* event)
     FD_ZERO(&in_fdset);
     FD_ZERO(&out_fdset);
     FD_SET(x_fd, &in_fdset);
+    int width = x_fd + 1;
+    auto watch = [&width](int fd, fd_set* set) {
+        FD_SET(fd, set);
+        if (fd >= width)
+            width = fd + 1;
+    };
     if (signal_pipe[0] >= 0)
-        FD_SET(signal_pipe[0], &in_fdset);
+        watch(signal_pipe[0], &in_fdset);
     for (int i = 0; i < npipes; ++i) {
         if (readPipes[i] >= 0)
-            FD_SET(readPipes[i], &in_fdset);
+            watch(readPipes[i], &in_fdset);
         if (ModuleHasQueuedOutput(i) && writePipes[i] >= 0)
-            FD_SET(writePipes[i], &out_fdset);
+            watch(writePipes[i], &out_fdset);
     }
 
     ReapChildren();
-    int ready = select(fd_width, &in_fdset, &out_fdset, nullptr, nullptr);
+    // Module descriptors may lie above fd_width; the set is as wide as they need.
+    int ready = select(width > fd_width ? width : fd_width, &in_fdset, &out_fdset, nullptr,
+                       nullptr);
     if (ready > 0) {
         if (signal_pipe[0] >= 0 && FD_ISSET(signal_pipe[0], &in_fdset)) {
             char buf[16];
@@ -134,8 +142,19 @@ bool My_XNextEvent(Display* d, XEvent* event)
             }
         }
         for (int i = 0; i < npipes; ++i) {
-            if (readPipes[i] >= 0 && FD_ISSET(readPipes[i], &in_fdset))
-                ModuleReadable(i);
+            if (readPipes[i] >= 0 && FD_ISSET(readPipes[i], &in_fdset)) {
+                if (ModuleListening(i)) {
+                    AcceptModuleConnection(i);
+                } else {
+                    uint32_t targetWindow = 0;
+                    ssize_t n = read(readPipes[i], &targetWindow, sizeof targetWindow);
+                    if (n == static_cast<ssize_t>(sizeof targetWindow))
+                        HandleModuleInput(targetWindow, i);
+                    else if (!(n < 0 && (errno == EAGAIN || errno == EINTR)))
+                        KillModule(i, 10);  // end of file, an error, or a cut-off window word
+                    // EAGAIN: a wait nested in an earlier command took the input.
+                }
+            }
             if (writePipes[i] >= 0 && FD_ISSET(writePipes[i], &out_fdset))
                 FlushQueue(i);
         }

@@ -1,29 +1,428 @@
-// Module launch and the channel table.
+// Modules: the slot table, starting a module program with its channel,
+// reading its command lines, ending it, and the commands that exist for
+// modules (Module, KillModule, set_mask, Send_WindowList, SendToModule).
 #include "modules/module.h"
 
-#include <vector>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/select.h>
+#include <unistd.h>
 
+#include <X11/Xlib.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include "config/read.h"
+#include "core/events.h"
+#include "core/ortz.h"
+#include "lib/envvar.h"
 #include "lib/hostname.h"
+#include "lib/msg.h"
+#include "lib/strutils.h"
+#include "lib/wild.h"
+#include "modules/channel.h"
+#include "modules/slots.h"
+
+#ifndef ORTZ_DATADIR
+#define ORTZ_DATADIR "/usr/local/share/ortzen"
+#endif
+
+extern char** environ;
 
 int npipes = 0;
 int* readPipes = nullptr;
 int* writePipes = nullptr;
+std::string ModulePath = ORTZ_DATADIR;
+std::vector<ModuleSlot> module_slots;
 
 static std::vector<int> read_fds, write_fds;
+static unsigned temp_pipe_index = 0;
+
+namespace {
+
+// The at most 14 words after the module name that reach argv[6..19].
+constexpr int kMaxModuleArgs = 14;
+
+void CopyErrorToModules(const std::string& text)
+{
+    BroadcastName(ErrorText, 0, 0, 0, text.c_str());
+}
+
+// Reads up to n bytes without waiting: a message must arrive in one piece,
+// so what is not there now counts as missing.
+size_t ReadNow(int fd, void* buf, size_t n)
+{
+    size_t got = 0;
+    while (got < n) {
+        ssize_t r = read(fd, static_cast<char*>(buf) + got, n - got);
+        if (r > 0)
+            got += static_cast<size_t>(r);
+        else if (r < 0 && errno == EINTR)
+            continue;
+        else
+            break;
+    }
+    return got;
+}
+
+// Discards n bytes of the stream; false when fewer were there.
+bool SkipNow(int fd, size_t n)
+{
+    char sink[512];
+    while (n > 0) {
+        size_t chunk = n < sizeof sink ? n : sizeof sink;
+        size_t got = ReadNow(fd, sink, chunk);
+        n -= got;
+        if (got < chunk)
+            return n == 0;
+    }
+    return true;
+}
+
+int SlotOfOrigin(const int* Module)
+{
+    if (!Module || *Module < 0 || *Module >= npipes || !SlotInUse(*Module))
+        return -1;
+    return *Module;
+}
+
+// The icon's position and size as modules see it: the label and the picture
+// together.
+void SendIconified(int slot, ManagedWindow* t)
+{
+    unsigned long x = 0, y = 0, w = 0, h = 0;
+    if (!(t->flags & ICON_NOT_SHOWN)) {
+        x = static_cast<unsigned long>(t->icon_x);
+        y = static_cast<unsigned long>(t->icon_y);
+        int width = t->icon_label_width > t->icon_picture_width ? t->icon_label_width
+                                                                 : t->icon_picture_width;
+        w = static_cast<unsigned long>(width);
+        h = static_cast<unsigned long>(t->icon_label_height + t->icon_picture_height);
+    }
+    SendPacket(slot, WindowIconified,
+               {t->client_window, t->frame_window.get(), RecordId(t), x, y, w, h});
+}
+
+}  // namespace
+
+bool SlotInUse(int slot)
+{
+    return slot >= 0 && slot < npipes && writePipes[slot] >= 0;
+}
 
 void initModules()
 {
     npipes = GetFdWidth();
     read_fds.assign(static_cast<size_t>(npipes), -1);
     write_fds.assign(static_cast<size_t>(npipes), -1);
+    module_slots.assign(static_cast<size_t>(npipes), ModuleSlot{});
     readPipes = read_fds.data();
     writePipes = write_fds.data();
+    CreatePipeDir();
+    ErrorTextSink = CopyErrorToModules;
 }
 
-void ClosePipes() {}
+std::string findIconFile(const char* name, const char* path_list, int mode)
+{
+    if (!name)
+        return {};
+    if (name[0] == '/' || !path_list || !*path_list)
+        return name;
+    const char* p = path_list;
+    while (*p) {
+        const char* end = p;
+        while (*end && *end != ';' && *end != ':')
+            ++end;
+        if (end == p)
+            break;  // an empty entry ends the search
+        std::string candidate = std::string(p, end) + "/" + name;
+        if (access(candidate.c_str(), mode) == 0)
+            return candidate;
+        candidate += ".exe";
+        if (access(candidate.c_str(), mode) == 0)
+            return candidate;
+        p = *end ? end + 1 : end;
+    }
+    return {};
+}
 
-bool ModuleHasQueuedOutput(int) { return false; }
+void executeModule(XEvent*, Window w, ManagedWindow* tmp_win, int context, const char* action,
+                   int*)
+{
+    if (!action)
+        return;
+    std::string name;
+    const char* rest = GetNextToken(action, name);
+    if (name.empty())
+        return;
 
-void ModuleReadable(int) {}
+    std::string path = findIconFile(name.c_str(), ModulePath.c_str(), X_OK);
+    if (path.empty()) {
+        ortz_msg(ERR, "executeModule", "No such module %s%s", ModulePath.c_str(), name.c_str());
+        return;
+    }
 
-void FlushQueue(int) {}
+    int slot = 0;
+    while (slot < npipes && writePipes[slot] >= 0)
+        ++slot;
+    if (slot == npipes) {
+        ortz_msg(ERR, "executeModule", "Too many Accessories!");
+        return;
+    }
+
+    ++temp_pipe_index;
+    int fd = ortz_pipe(temp_pipe_index);
+    if (fd >= FD_SETSIZE) {
+        // The wait could not watch it.
+        close(fd);
+        unlink(PipeName(temp_pipe_index).c_str());
+        fd = -1;
+    }
+    if (fd < 0) {
+        ortz_msg(ERR, "executeModule", "Failed to open pipe to module!");
+        return;
+    }
+
+    ModuleSlot& m = module_slots[static_cast<size_t>(slot)];
+    m = ModuleSlot{};
+    m.name = stripcpy(name.c_str());
+    m.has_name = true;
+    m.listening = true;
+    m.serial = temp_pipe_index;
+
+    char serial[16], window[32], ctx[32];
+    snprintf(serial, sizeof serial, "%d", static_cast<int>(temp_pipe_index));
+    snprintf(window, sizeof window, "%lx", tmp_win ? static_cast<unsigned long>(w) : 0UL);
+    snprintf(ctx, sizeof ctx, "%lx", static_cast<unsigned long>(context));
+    std::vector<std::string> words{path, serial, serial,
+                                   ortz_file.empty() ? std::string("none") : ortz_file, window,
+                                   ctx};
+    for (int i = 0; i < kMaxModuleArgs; ++i) {
+        std::string token;
+        rest = GetNextToken(rest, token);
+        if (token.empty())
+            break;
+        words.push_back(token);
+    }
+    std::vector<char*> argv;
+    for (std::string& s : words)
+        argv.push_back(s.data());
+    argv.push_back(nullptr);
+
+    readPipes[slot] = writePipes[slot] = fd;
+    if (fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK) == -1)
+        ortz_msg(ERR, "executeModule", "module close-on-exec failed");
+    if (fcntl(fd, F_SETFD, FD_CLOEXEC) == -1)
+        ortz_msg(ERR, "executeModule", "module close-on-exec failed");
+
+    pid_t pid;
+    int rc = posix_spawn(&pid, path.c_str(), nullptr, nullptr, argv.data(), environ);
+    if (rc != 0) {
+        // Nobody will ever connect: free the slot rather than keep it
+        // listening for good.
+        KillModule(slot, 3);
+        ortz_msg(ERR, "executeModule", "cannot start module %s: %s", path.c_str(), strerror(rc));
+    }
+}
+
+void KillModule(int slot, int)
+{
+    if (slot < 0 || slot >= npipes)
+        return;
+    ModuleSlot& m = module_slots[static_cast<size_t>(slot)];
+    if (readPipes[slot] >= 0)
+        close(readPipes[slot]);
+    if (writePipes[slot] >= 0 && writePipes[slot] != readPipes[slot])
+        close(writePipes[slot]);
+    if (m.listening)
+        unlink(PipeName(m.serial).c_str());
+    readPipes[slot] = writePipes[slot] = -1;
+    m = ModuleSlot{};
+}
+
+void KillModuleByName(const char* pattern)
+{
+    if (!pattern)
+        return;
+    for (int i = 0; i < npipes; ++i) {
+        const ModuleSlot& m = module_slots[static_cast<size_t>(i)];
+        if (SlotInUse(i) && m.has_name && matchWildcards(pattern, m.name.c_str()))
+            KillModule(i, 4);
+    }
+}
+
+void ClosePipes()
+{
+    for (int i = 0; i < npipes; ++i)
+        if (writePipes[i] >= 0)
+            KillModule(i, 0);
+    RemovePipeDir();
+}
+
+bool ModuleListening(int slot)
+{
+    return SlotInUse(slot) && module_slots[static_cast<size_t>(slot)].listening;
+}
+
+void AcceptModuleConnection(int slot)
+{
+    if (!ModuleListening(slot))
+        return;
+    ModuleSlot& m = module_slots[static_cast<size_t>(slot)];
+    int conn = AcceptModule(readPipes[slot]);
+    if (conn < 0)
+        return;
+    close(readPipes[slot]);
+    unlink(PipeName(m.serial).c_str());
+    m.listening = false;
+    readPipes[slot] = writePipes[slot] = conn;
+}
+
+void HandleModuleInput(unsigned long window, int slot)
+{
+    if (!SlotInUse(slot))
+        return;
+    int fd = readPipes[slot];
+
+    int32_t length = 0;
+    if (ReadNow(fd, &length, sizeof length) < sizeof length) {
+        KillModule(slot, 11);
+        return;
+    }
+    if (length < 0) {
+        ortz_msg(ERR, "HandleModuleInput", "Module command has a negative length (%d)", length);
+        KillModule(slot, 12);
+        return;
+    }
+    size_t keep = static_cast<size_t>(length), skip = 0;
+    if (length > kMaxModuleCommand) {
+        ortz_msg(ERR, "HandleModuleInput", "Module command is too big (%d)", length);
+        keep = kMaxModuleCommand;
+        skip = static_cast<size_t>(length) - keep;
+    }
+    module_slots[static_cast<size_t>(slot)].state = 1;
+
+    char text[kMaxModuleCommand + 1] = {};
+    if (ReadNow(fd, text, keep) < keep || !SkipNow(fd, skip)) {
+        KillModule(slot, 13);
+        return;
+    }
+    text[keep] = '\0';
+    uint32_t cont = 0;
+    if (ReadNow(fd, &cont, sizeof cont) < sizeof cont) {
+        KillModule(slot, 14);
+        return;
+    }
+    if (cont == 0)
+        KillModule(slot, 15);
+
+    if (text[0] == '\0')
+        return;
+    if (text[0] == '*') {
+        AddToModList(text);
+        return;
+    }
+    if (ortz::strncasecmp(text, "KillMe", 6) == 0) {
+        KillModule(slot, 16);
+        return;
+    }
+
+    XEvent ev{};
+    ev.xbutton.type = ortz::strncasecmp(text, "popup", 5) == 0 ? ButtonPress : ButtonRelease;
+    ev.xbutton.display = dpy;
+    ev.xbutton.window = static_cast<Window>(window);
+    ev.xbutton.root = Scr.Root;
+    ev.xbutton.subwindow = None;
+    ev.xbutton.time = lastTimestamp;
+    ev.xbutton.button = Button1;
+    ev.xbutton.same_screen = True;
+    ManagedWindow* t = FindWindowRecord(static_cast<Window>(window));
+    if (t) {
+        ev.xbutton.x_root = t->frame_x;
+        ev.xbutton.y_root = t->frame_y;
+    }
+    int context = t ? C_WINDOW : C_ROOT;
+    ExecuteFunction(text, t, &ev, context, slot);
+
+    SendPacket(slot, CommandDone, {0});
+}
+
+// ---------------------------------------------------------------- commands
+
+void kill_module_func(XEvent*, Window, ManagedWindow*, int, const char* action, int*)
+{
+    std::string pattern;
+    GetNextToken(action, pattern);
+    if (!pattern.empty())
+        KillModuleByName(pattern.c_str());
+}
+
+void set_mask_function(XEvent*, Window, ManagedWindow*, int, const char* action, int* Module)
+{
+    int slot = SlotOfOrigin(Module);
+    if (slot < 0)
+        return;
+    long val = 0;
+    if (!GetOneArgument(action ? action : "", &val)) {
+        ortz_msg(ERR, "set_mask", "set_mask needs a number");
+        return;
+    }
+    module_slots[static_cast<size_t>(slot)].mask = static_cast<uint32_t>(val);
+}
+
+void send_to_module_func(XEvent*, Window, ManagedWindow*, int, const char* action, int*)
+{
+    std::string pattern;
+    const char* rest = GetNextToken(action, pattern);
+    if (pattern.empty() || !rest)
+        return;
+    // The text is what follows the pattern and its one separator, as given.
+    const char* text = rest;
+    for (int i = 0; i < npipes; ++i) {
+        const ModuleSlot& m = module_slots[static_cast<size_t>(i)];
+        if (SlotInUse(i) && m.has_name && matchWildcards(pattern.c_str(), m.name.c_str()))
+            SendName(i, ModuleString, 0, 0, 0, text);
+    }
+}
+
+void send_list_func(XEvent*, Window, ManagedWindow*, int, const char*, int* Module)
+{
+    int slot = SlotOfOrigin(Module);
+    if (slot < 0)
+        return;
+    ManagedWindow* hi = Scr.Hilite;
+    SendPacket(slot, DeskChanged, {static_cast<unsigned long>(Scr.CurrentDesk)});
+    SendPacket(slot, PageChanged,
+               {static_cast<unsigned long>(Scr.Vx), static_cast<unsigned long>(Scr.Vy),
+                static_cast<unsigned long>(Scr.CurrentDesk), static_cast<unsigned long>(Scr.VxMax),
+                static_cast<unsigned long>(Scr.VyMax)});
+    unsigned long hw = hi ? hi->client_window : 0, hf = hi ? hi->frame_window.get() : 0,
+                  hid = hi ? RecordId(hi) : 0;
+    SendPacket(slot, FocusChanged, {hw, hf, hid, Scr.HiColors_fore, Scr.HiColors_back});
+    if (!Scr.DefaultIcon.empty())
+        SendName(slot, DefaultIcon, 0, 0, 0, Scr.DefaultIcon.c_str());
+
+    for (ManagedWindow* t = Scr.OrtzRoot.next; t; t = t->next) {
+        unsigned long cw = t->client_window, fw = t->frame_window.get(), id = RecordId(t);
+        SendConfig(slot, WindowConfigured, t);
+        SendName(slot, WindowTitle, cw, fw, id, t->name.c_str());
+        SendName(slot, IconTitle, cw, fw, id, t->icon_name.empty() ? nullptr : t->icon_name.c_str());
+        if (!t->icon_file.empty() && t->icon_file != Scr.DefaultIcon)
+            SendName(slot, IconFile, cw, fw, id, t->icon_file.c_str());
+        SendName(slot, ResourceClass, cw, fw, id, t->res_class ? t->res_class.get() : nullptr);
+        SendName(slot, ResourceName, cw, fw, id, t->res_name ? t->res_name.get() : nullptr);
+        if (t->flags & IS_ICONIFIED)
+            SendIconified(slot, t);
+        // MiniIcon follows once pictures carry their pixmaps.
+    }
+
+    Broadcast(FocusChanged, {hw, hf, hid, Scr.HiColors_fore, Scr.HiColors_back});
+    SendPacket(slot, WindowListEnd, {});
+}
+
+void setModulePath(XEvent*, Window, ManagedWindow*, int, const char* action, int*)
+{
+    ModulePath = envDupExpand(stripcpy(action ? action : "").c_str());
+}

@@ -1,21 +1,110 @@
-// The module table: one slot per module program, with its channel
-// descriptors and its queue of output not yet written.
+// The module table and the packet protocol: one slot per module program,
+// with its channel descriptors, its filter mask and its queue of output not
+// yet written; the senders every subsystem uses to tell modules about
+// windows, desks and pages; and the commands that exist for modules.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
+#include <initializer_list>
 #include <string>
+
+#include "config/functions.h"
+
+struct ManagedWindow;
+
+// Packet types: exactly one bit each. Their values are part of the protocol.
+enum PacketType : uint32_t {
+    PageChanged = 0x1,
+    DeskChanged = 0x2,
+    WindowAdded = 0x4,
+    WindowRaised = 0x8,
+    WindowLowered = 0x10,
+    WindowConfigured = 0x20,
+    FocusChanged = 0x40,
+    WindowDestroyed = 0x80,
+    WindowIconified = 0x100,
+    WindowDeiconified = 0x200,
+    WindowTitle = 0x400,
+    IconTitle = 0x800,
+    ResourceClass = 0x1000,
+    ResourceName = 0x2000,
+    WindowListEnd = 0x4000,
+    IconMoved = 0x8000,
+    WindowMapped = 0x10000,
+    ErrorText = 0x20000,
+    ConfigLine = 0x40000,
+    ConfigEnd = 0x80000,
+    IconFile = 0x100000,
+    DefaultIcon = 0x200000,
+    ModuleString = 0x400000,
+    CommandDone = 0x800000,
+    MiniIcon = 0x1000000,
+    EdgePointer = 0x2000000,
+};
+constexpr uint32_t MAX_MASK = 0x3ffffff;   // every packet type
+constexpr uint32_t START_FLAG = 0xffffffff;  // word 0 of every packet
+constexpr int HEADER_SIZE = 4;               // words before the body
+constexpr int MAX_BODY_SIZE = 7;             // words of a plain body
+constexpr int CONFIG_BODY_SIZE = 24;         // words of a configuration body
+
+// A module that stops reading may not make Ortzen hold more than this for
+// it; past it the module is ended.
+constexpr size_t kMaxQueuedBytes = 4u << 20;
+// A command line from a module is at most this long; the rest is skipped.
+constexpr int kMaxModuleCommand = 255;
 
 extern int npipes;       // number of slots (256)
 extern int* readPipes;   // per slot: descriptor to read from, negative when free
 extern int* writePipes;  // per slot: descriptor to write to
+extern std::string ModulePath;  // directories searched for module programs
 
-// Creates the module table; called once at start-up.
+// Creates the module table and the private socket directory; called once at
+// start-up, before any child process is started.
 void initModules();
-// Closes every module channel (shutdown and restart).
+// Closes every module channel and removes the socket directory (shutdown
+// and restart).
 void ClosePipes();
+// Ends one module: closes its channel, drops its queue and its name.
+void KillModule(int slot, int reason);
+// Ends every module whose name matches the pattern.
+void KillModuleByName(const char* pattern);
 // True when the slot has output waiting for the channel to drain.
 bool ModuleHasQueuedOutput(int slot);
-// The wait found the slot's read side ready: a connection to accept, or a
-// message from the module.
-void ModuleReadable(int slot);
+// True while the slot waits for its module to connect.
+bool ModuleListening(int slot);
+// The slot's listening socket is readable: take the module's connection.
+void AcceptModuleConnection(int slot);
+// Runs one message whose window word has been read.
+void HandleModuleInput(unsigned long window, int slot);
 // Writes as much queued output as the channel takes.
 void FlushQueue(int slot);
+// The full path of a program found in the ';' or ':' separated path list,
+// or empty; mode is an access(2) mode.
+std::string findIconFile(const char* name, const char* path_list, int mode);
+
+// The common gate of every send: queues a copy of the packet for the slot
+// when the slot has spoken and its mask wants the type.
+void PositiveWrite(int slot, const uint32_t* words, size_t count);
+
+// Plain packets of up to seven words, to every slot or to one.
+void Broadcast(uint32_t type, std::initializer_list<unsigned long> body);
+void SendPacket(int slot, uint32_t type, std::initializer_list<unsigned long> body);
+// Window configuration packets (WindowAdded, WindowConfigured).
+void BroadcastConfig(uint32_t type, const ManagedWindow* t);
+void SendConfig(int slot, uint32_t type, const ManagedWindow* t);
+// Text packets; nothing is sent for a null text.
+void BroadcastName(uint32_t type, unsigned long w1, unsigned long w2, unsigned long w3,
+                   const char* text);
+void SendName(int slot, uint32_t type, unsigned long w1, unsigned long w2, unsigned long w3,
+              const char* text);
+
+// The opaque number modules know a window record by.
+uint32_t RecordId(const ManagedWindow* t);
+
+CommandFn executeModule;        // Module name [arguments...]
+CommandFn kill_module_func;     // KillModule pattern
+CommandFn send_list_func;       // Send_WindowList
+CommandFn set_mask_function;    // set_mask value
+CommandFn send_to_module_func;  // SendToModule pattern text
+CommandFn setModulePath;        // ModulePath dir[:dir...]

@@ -3,12 +3,16 @@ it with a configuration written by the test, real clients, and polling
 helpers. Nothing here sleeps a fixed time: every wait polls a condition with
 a time-out."""
 
+import json
 import os
 import re
 import shutil
 import signal
+import socket
+import struct
 import subprocess
 import tempfile
+import threading
 import time
 
 import pytest
@@ -19,6 +23,7 @@ SOURCE_DIR = os.environ.get("ORTZ_SOURCE_DIR", os.path.abspath(os.path.join(HERE
 BUILD_DIR = os.environ.get("ORTZ_BUILD_DIR", os.path.join(SOURCE_DIR, "build"))
 ORTZEN = os.environ.get("ORTZEN_BIN", os.path.join(BUILD_DIR, "ortzen"))
 LSAN_SUPP = os.path.join(SOURCE_DIR, "tests", "lsan.supp")
+PROBE = os.path.join(HERE, "probe_module.py")
 
 TIMEOUT = float(os.environ.get("ORTZ_TEST_TIMEOUT", "20"))
 
@@ -157,6 +162,269 @@ class Ortzen:
                 or "runtime error:" in l or "AddressSanitizer" in l]
 
 
+# ---------------------------------------------------------------- modules
+
+
+class P:
+    """Packet type bits, as Ortzen sends them."""
+    PageChanged = 0x1
+    DeskChanged = 0x2
+    WindowAdded = 0x4
+    WindowRaised = 0x8
+    WindowLowered = 0x10
+    WindowConfigured = 0x20
+    FocusChanged = 0x40
+    WindowDestroyed = 0x80
+    WindowIconified = 0x100
+    WindowDeiconified = 0x200
+    WindowTitle = 0x400
+    IconTitle = 0x800
+    ResourceClass = 0x1000
+    ResourceName = 0x2000
+    WindowListEnd = 0x4000
+    IconMoved = 0x8000
+    WindowMapped = 0x10000
+    ErrorText = 0x20000
+    ConfigLine = 0x40000
+    ConfigEnd = 0x80000
+    IconFile = 0x100000
+    DefaultIcon = 0x200000
+    ModuleString = 0x400000
+    CommandDone = 0x800000
+    MiniIcon = 0x1000000
+    EdgePointer = 0x2000000
+
+    TEXT = {WindowTitle, IconTitle, ResourceClass, ResourceName, ErrorText, ConfigLine,
+            IconFile, DefaultIcon, ModuleString}
+
+    @classmethod
+    def name(cls, bit):
+        for k, v in vars(cls).items():
+            if v == bit and isinstance(v, int):
+                return k
+        return hex(bit)
+
+
+class Packet:
+    """One packet: type bit, length in words, time stamp, body words (ints);
+    `text` for the text types (the bytes before the NUL, decoded)."""
+
+    def __init__(self, words):
+        self.type, self.length, self.time = words[1], words[2], words[3]
+        self.body = list(words[4:])
+        self.text = None
+        if self.type in P.TEXT and len(self.body) >= 3:
+            raw = struct.pack(f"={len(self.body) - 3}I", *self.body[3:])
+            self.text = raw.split(b"\0", 1)[0].decode(errors="replace")
+
+    @property
+    def signed(self):
+        """The body as signed 32-bit values (coordinates may be negative)."""
+        return [w - (1 << 32) if w & 0x80000000 else w for w in self.body]
+
+    def __repr__(self):
+        extra = f" {self.text!r}" if self.text is not None else f" {self.body}"
+        return f"<{P.name(self.type)} len={self.length}{extra}>"
+
+
+class ModuleProbe:
+    """The test's end of one running probe module (probe_module.py).
+
+    command(text)   sends a command line and waits for its CommandDone, then
+                    syncs the test's X connection; returns the packets that
+                    came in between.
+    send(text, window=0, cont=1)   one message, without waiting.
+    send_raw(bytes) bytes written to Ortzen in one piece (for bad input).
+    packets(type)   every packet received so far (of that type).
+    wait_packet(type, pred)        the first packet of the type, received
+                    after `since` (an index into packets(), default 0), for
+                    which pred(packet) holds.
+    pause()/resume() stop and restart reading from Ortzen.
+    closed(), wait_closed()        whether Ortzen ended the module.
+    argv, pid       what the module was started with."""
+
+    def __init__(self, session, sock, hello, rest):
+        self.session = session
+        self.sock = sock
+        self.argv = hello["argv"]
+        self.pid = hello["pid"]
+        self._buf = bytearray(rest)
+        self._packets = []
+        self._eof = False
+        self._cond = threading.Condition()
+        self._reading = threading.Event()
+        self._reading.set()
+        self._parse()
+        self._thread = threading.Thread(target=self._reader, daemon=True)
+        self._thread.start()
+
+    def _parse(self):
+        while len(self._buf) >= 12:
+            start, _type, length = struct.unpack_from("=III", self._buf)
+            if start != 0xffffffff or length < 4:
+                raise AssertionError(f"bad packet header {start:#x} {length}")
+            if len(self._buf) < 4 * length:
+                break
+            words = struct.unpack_from(f"={length}I", self._buf)
+            del self._buf[:4 * length]
+            self._packets.append(Packet(words))
+
+    def _reader(self):
+        while True:
+            self._reading.wait()
+            try:
+                data = self.sock.recv(65536)
+            except OSError:
+                data = b""
+            with self._cond:
+                if not data:
+                    self._eof = True
+                    self._cond.notify_all()
+                    return
+                self._buf += data
+                self._parse()
+                self._cond.notify_all()
+
+    def _wait(self, condition, what, timeout=TIMEOUT):
+        deadline = time.monotonic() + timeout
+        with self._cond:
+            while True:
+                value = condition()
+                if value:
+                    return value
+                left = deadline - time.monotonic()
+                if left <= 0:
+                    raise AssertionError(f"timed out waiting for {what}; got {self._packets[-8:]}")
+                self._cond.wait(min(left, 0.2))
+
+    @staticmethod
+    def message(text, window=0, cont=1):
+        data = text.encode() if isinstance(text, str) else text
+        return struct.pack("=Ii", window, len(data)) + data + struct.pack("=I", cont)
+
+    def send_raw(self, data):
+        self.sock.sendall(struct.pack("=I", len(data)) + data)
+
+    def send(self, text, window=0, cont=1):
+        self.send_raw(self.message(text, window, cont))
+
+    def command(self, text, window=0, timeout=TIMEOUT):
+        with self._cond:
+            since = len(self._packets)
+            done = sum(1 for p in self._packets if p.type == P.CommandDone)
+        self.send(text, window)
+        self._wait(lambda: sum(1 for p in self._packets if p.type == P.CommandDone) > done,
+                   f"CommandDone of {text!r}", timeout)
+        self.session.sync()
+        with self._cond:
+            got = self._packets[since:]
+            cut = next(i for i, p in enumerate(got) if p.type == P.CommandDone)
+            return got[:cut]
+
+    def packets(self, type=None):
+        with self._cond:
+            return [p for p in self._packets if type is None or p.type == type]
+
+    def wait_packet(self, type, pred=None, since=0, timeout=TIMEOUT):
+        def find():
+            for p in self._packets[since:]:
+                if p.type == type and (pred is None or pred(p)):
+                    return p
+            return None
+
+        return self._wait(find, f"a {P.name(type)} packet", timeout)
+
+    def pause(self):
+        self._reading.clear()
+
+    def resume(self):
+        self._reading.set()
+
+    def closed(self):
+        with self._cond:
+            return self._eof
+
+    def wait_closed(self, timeout=TIMEOUT):
+        self.resume()
+        self._wait(lambda: self._eof, "Ortzen to end the module", timeout)
+
+    def close(self):
+        self.resume()
+        try:
+            self.sock.shutdown(socket.SHUT_RDWR)
+        except OSError:
+            pass
+        self.sock.close()
+
+
+class _PendingProbe(ModuleProbe):
+    """A ModuleProbe whose program has been asked for but may not have
+    connected yet; _attach waits for it."""
+
+    def __init__(self, session, program, speak):
+        self.session = session
+        self.program = program
+        self.speak = speak
+
+    def _attach(self):
+        hello, sock, rest = self.session.relay.claim(self.program)
+        ModuleProbe.__init__(self, self.session, sock, hello, rest)
+        self.session.probes.append(self)
+        if self.speak:
+            self.command("Nop")
+
+
+class ProbeRelay:
+    """The socket probe modules connect back to (ORTZ_PROBE_RELAY)."""
+
+    def __init__(self, path):
+        self.path = path
+        self.listener = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+        self.listener.bind(path)
+        self.listener.listen(64)
+        self.arrived = []  # (hello, sock, rest) not yet claimed
+        self.cond = threading.Condition()
+        threading.Thread(target=self._accept, daemon=True).start()
+
+    def _accept(self):
+        while True:
+            try:
+                sock, _ = self.listener.accept()
+            except OSError:
+                return
+            threading.Thread(target=self._hello, args=(sock,), daemon=True).start()
+
+    def _hello(self, sock):
+        data = b""
+        while b"\n" not in data:
+            chunk = sock.recv(4096)
+            if not chunk:
+                sock.close()
+                return
+            data += chunk
+        line, rest = data.split(b"\n", 1)
+        with self.cond:
+            self.arrived.append((json.loads(line), sock, rest))
+            self.cond.notify_all()
+
+    def claim(self, program, timeout=TIMEOUT):
+        """The next probe started as `program` (its argv[0])."""
+        deadline = time.monotonic() + timeout
+        with self.cond:
+            while True:
+                for i, (hello, sock, rest) in enumerate(self.arrived):
+                    if hello["argv"][0] == program:
+                        del self.arrived[i]
+                        return hello, sock, rest
+                left = deadline - time.monotonic()
+                if left <= 0:
+                    raise AssertionError(f"module {program} did not connect")
+                self.cond.wait(min(left, 0.2))
+
+    def close(self):
+        self.listener.close()
+
+
 @pytest.fixture
 def home():
     d = tempfile.mkdtemp(prefix="ortz-test-")
@@ -193,13 +461,66 @@ class Session:
         self.home = home
         self.wms = []
         self.clients = []
+        self.relay = ProbeRelay(os.path.join(home, "probe-relay.sock"))
+        self.probes = []
+        self._pending = []  # (program, line) for the next start_wm
 
     def start_wm(self, args=(), config="", env=None, ready=True):
-        wm = Ortzen(self.xserver, self.home, args=args, config=config, env=env)
+        pending, self._pending = self._pending, []
+        if pending and config is not None:
+            config = config + ("" if config.endswith("\n") or not config else "\n")
+            config += "".join(line + "\n" for _, line in pending)
+        full_env = {"ORTZ_PROBE_RELAY": self.relay.path}
+        full_env.update(env or {})
+        wm = Ortzen(self.xserver, self.home, args=args, config=config, env=full_env)
         self.wms.append(wm)
         if ready:
             wm.wait_ready(self.conn)
+        for handle, _ in pending:
+            handle._attach()
         return wm
+
+    def probe_program(self, name):
+        """The path of a probe module program called `name` (a link to
+        probe_module.py in the session's module directory, which a test
+        may use as its ModulePath)."""
+        d = os.path.join(self.home, "modules")
+        os.makedirs(d, exist_ok=True)
+        path = os.path.join(d, name)
+        if not os.path.exists(path):
+            os.symlink(PROBE, path)
+        return path
+
+    def module(self, name=None, args=(), speak=True):
+        """A probe module, started with "Module <path> args...".
+
+        Before start_wm the Module line is added to the end of the
+        configuration; start_wm then waits for the module to connect. With
+        Ortzen running it is started through an earlier probe's command.
+        With speak, the probe first sends "Nop": Ortzen sends a module
+        nothing until it has heard from it. Returns a ModuleProbe (its
+        methods work once start_wm has returned)."""
+        name = name or f"probe{len(self.probes) + len(self._pending) + 1}"
+        program = self.probe_program(name)
+        line = " ".join(["Module", program, *args])
+        handle = _PendingProbe(self, program, speak)
+        if not self.wms or not self.wms[-1].alive():
+            self._pending.append((handle, line))
+            return handle
+        starters = [p for p in self.probes if not p.closed()]
+        if not starters:
+            raise AssertionError("no probe module to start another from: "
+                                 "call session.module() before session.start_wm()")
+        starters[0].command(line)
+        handle._attach()
+        return handle
+
+    def attach_module(self, program, speak=False):
+        """The ModuleProbe of a probe the test's own configuration started
+        (program: the argv[0] it was started under)."""
+        handle = _PendingProbe(self, program, speak)
+        handle._attach()
+        return handle
 
     def start_client(self, *argv):
         env = dict(os.environ, DISPLAY=self.xserver.display)
@@ -236,6 +557,8 @@ class Session:
         return wait_for(search, what=f"client window {name_or_class}")
 
     def close(self):
+        for probe in self.probes:
+            probe.resume()
         for p in self.clients:
             if p.poll() is None:
                 p.kill()
@@ -248,6 +571,9 @@ class Session:
                 problems.append("\n".join(wm.internal_errors()))
             if was_running and status != 0:
                 problems.append(f"ortzen exited with status {status} on SIGTERM:\n{wm.stderr()}")
+        for probe in self.probes:
+            probe.close()
+        self.relay.close()
         assert not problems, "\n".join(problems)
 
 

@@ -1,0 +1,31 @@
+// The per-slot records behind readPipes/writePipes, shared by the launch
+// and the packet code of the module subsystem only.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <string>
+#include <vector>
+
+#include "modules/module.h"
+
+struct ModuleSlot {
+    // -1: free, or launched and not heard from yet; 1: has sent a message.
+    int state = -1;
+    uint32_t mask = MAX_MASK;
+    // Packets not yet written; `written` counts the bytes of the first one
+    // already gone, `queued` all the bytes held.
+    std::deque<std::string> queue;
+    size_t written = 0;
+    size_t queued = 0;
+    std::string name;
+    bool has_name = false;
+    // True while the descriptors hold the listening socket.
+    bool listening = false;
+    unsigned serial = 0;
+};
+
+extern std::vector<ModuleSlot> module_slots;
+
+// A valid slot number that holds a module.
+bool SlotInUse(int slot);

@@ -1,0 +1,160 @@
+"""Modules over the real channel: launch and argument vector, the packets
+and their lengths, command lines from modules, the mask, ending modules, and
+bad or slow modules that must not hurt Ortzen or the other modules."""
+
+import os
+import re
+import stat
+import struct
+
+import pytest
+
+from conftest import P, PROBE, wait_for
+
+
+def pipe_dir(wm):
+    """The module socket directory of a running Ortzen (from its children's
+    environment is not reachable; it is the only ortzen-* under TMPDIR)."""
+    dirs = [d for d in os.listdir(wm.home) if d.startswith("ortzen-")]
+    assert len(dirs) == 1, dirs
+    return os.path.join(wm.home, dirs[0])
+
+
+def test_argument_vector_and_serials(session):
+    first = session.module("argv_probe", args=["alpha", '"two words"', "gamma"])
+    second = session.module()
+    wm = session.start_wm(config="")
+    assert first.argv == [first.program, "1", "1", ".ortzOS2rc", "0", "8",
+                          "alpha", "two words", "gamma"]
+    assert second.argv == [second.program, "2", "2", ".ortzOS2rc", "0", "8"]
+    # Connected sockets leave no name behind; the directory is private.
+    d = pipe_dir(wm)
+    assert os.listdir(d) == []
+    st = os.stat(d)
+    assert stat.S_IMODE(st.st_mode) == 0o700 and st.st_uid == os.getuid()
+    wm.stop()
+    assert not os.path.exists(d)
+
+
+def test_at_most_fourteen_arguments(session):
+    words = [f"w{i}" for i in range(20)]
+    mod = session.module(args=words)
+    session.start_wm(config="")
+    assert mod.argv[6:] == words[:14]
+
+
+def test_module_from_the_module_path_and_by_full_path(session):
+    probe_dir = os.path.dirname(session.probe_program("Finder"))
+    session.probe_program("Exe.exe")
+    wm = session.start_wm(config=f"ModulePath /nonexistent:{probe_dir}\n"
+                                 "Module Finder\nModule Exe\n"
+                                 "Module NoSuchThing\n")
+    finder = session.attach_module(os.path.join(probe_dir, "Finder"))
+    exe = session.attach_module(os.path.join(probe_dir, "Exe.exe"))
+    assert finder.argv[1] == "1" and exe.argv[1] == "2"
+    wm.expect_diag("ERROR", "executeModule",
+                   re.escape(f"No such module /nonexistent:{probe_dir}NoSuchThing"))
+    # A full path is used as it is, without the search.
+    full = session.module("elsewhere")
+    assert full.argv[0] == full.program
+
+
+def test_command_runs_and_answers_command_done(session):
+    mod = session.module()
+    wm = session.start_wm(config="")
+    got = mod.command("Beep")
+    assert got == []
+    # An error while running a module's command reaches every module.
+    other = session.module()
+    got = mod.command("NoSuchCommandXyz")
+    wm.expect_diag("ERROR", "ExecuteFunction", "no command, function or module named 'NoSuchCommandXyz'")
+    errors = [p for p in got if p.type == P.ErrorText]
+    assert len(errors) == 1
+    assert errors[0].text == ("[ORTZEN][ExecuteFunction]: <<ERROR>>  no command, function or "
+                              "module named 'NoSuchCommandXyz'\n")
+    assert errors[0].body[:3] == [0, 0, 0]
+    other.wait_packet(P.ErrorText, lambda p: "NoSuchCommandXyz" in p.text)
+
+
+@pytest.mark.parametrize("text,words", [("abc", 8), ("abcd", 9), ("abcdefg", 9), ("abcdefgh", 10)])
+def test_text_packet_lengths(session, text, words):
+    mod = session.module("Target")
+    session.start_wm(config="")
+    mod.command(f"SendToModule */Target {text}")
+    p = mod.wait_packet(P.ModuleString)
+    assert (p.length, p.text, p.body[:3]) == (words, text, [0, 0, 0])
+    assert len(p.body) + 4 == words
+
+
+def test_send_to_module_matches_names(session):
+    a = session.module("PagerA")
+    b = session.module("PagerB")
+    c = session.module("Other")
+    session.start_wm(config="")
+    a.command("SendToModule */Pager*   keeps  inner  spaces")
+    for m in (a, b):
+        assert m.wait_packet(P.ModuleString).text == "  keeps  inner  spaces"
+    c.command("Nop")
+    assert c.packets(P.ModuleString) == []
+
+
+def test_set_mask(session):
+    mod = session.module()
+    session.start_wm(config="")
+    # The mask applies at once, to the command's own CommandDone too.
+    mod.send(f"set_mask {P.PageChanged}")
+    mod.send("Send_WindowList")
+    mod.wait_packet(P.PageChanged)
+    mod.send("set_mask 0")
+    mod.send("Send_WindowList")
+    mod.send("NoSuchCommandWhileSilent")
+    mod.send(f"set_mask {P.CommandDone | P.PageChanged}")
+    mod.send("Beep")
+    wait_for(lambda: len(mod.packets(P.CommandDone)) == 3, what="two more CommandDone")
+    assert [p.type for p in mod.packets()] == [P.CommandDone, P.PageChanged,
+                                               P.CommandDone, P.CommandDone]
+
+
+def test_module_config_lines_and_kill_me(session):
+    mod = session.module()
+    session.start_wm(config="")
+    mod.send("*Pager: Rows 2")
+    got = mod.command("Beep")
+    assert got == []
+    assert [p.type for p in mod.packets()].count(P.CommandDone) == 2  # Nop, Beep
+    mod.send("KillMe")
+    mod.wait_closed()
+
+
+def test_module_that_never_writes_gets_nothing(session):
+    quiet = session.module(speak=False)
+    talker = session.module()
+    session.start_wm(config="")
+    talker.command("NoSuchCommandAtAll")
+    talker.command("Send_WindowList")
+    assert quiet.packets() == []
+    assert not quiet.closed()
+
+
+def test_kill_module_by_pattern(session):
+    probe_dir = os.path.dirname(session.probe_program("Pager1"))
+    session.probe_program("Pager2")
+    session.probe_program("Other")
+    session.start_wm(config=f"ModulePath {probe_dir}\nModule Pager1\nModule Pager2\nModule Other\n")
+    mods = [session.attach_module(os.path.join(probe_dir, n)) for n in ("Pager1", "Pager2", "Other")]
+    mods[2].command("KillModule Pag*")
+    mods[0].wait_closed()
+    mods[1].wait_closed()
+    assert not mods[2].closed()
+    mods[2].command("Beep")
+
+
+def test_too_many_modules(session):
+    config = "Module /bin/true\n" * 256 + "Module /bin/true\n"
+    wm = session.start_wm(config=config)
+    wm.expect_diag("ERROR", "executeModule", "Too many Accessories!")
+    assert wm.stderr().count("Too many Accessories!") == 1
+    d = pipe_dir(wm)
+    assert len(os.listdir(d)) == 256
+    wm.stop()
+    assert not os.path.exists(d)
