@@ -16,6 +16,7 @@
 
 #include "config/read.h"
 #include "core/events.h"
+#include "core/input.h"
 #include "core/ortz.h"
 #include "lib/envvar.h"
 #include "lib/hostname.h"
@@ -148,9 +149,13 @@ std::string findIconFile(const char* name, const char* path_list, int mode)
     return {};
 }
 
-void executeModule(XEvent*, Window w, ManagedWindow* tmp_win, int context, const char* action,
-                   int*)
+void executeModule(XEvent* eventp, Window w, ManagedWindow* tmp_win, int context,
+                   const char* action, int*)
 {
+    // A module started from a menu or a window pick must not inherit the
+    // pointer grab; a key binding has none to give back.
+    if (!eventp || eventp->type != KeyPress)
+        UngrabEm();
     if (!action)
         return;
     std::string name;
@@ -343,8 +348,9 @@ void HandleModuleInput(unsigned long window, int slot)
         ev.xbutton.x_root = t->frame_x;
         ev.xbutton.y_root = t->frame_y;
     }
-    int context = t ? C_WINDOW : C_ROOT;
-    ExecuteFunction(text, t, &ev, context, slot);
+    Window where = None;
+    Context = GetContext(t, &ev, where);
+    ExecuteFunction(text, t, &ev, Context, slot);
 
     SendPacket(slot, CommandDone, {0});
 }
