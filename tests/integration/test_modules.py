@@ -158,3 +158,107 @@ def test_too_many_modules(session):
     assert len(os.listdir(d)) == 256
     wm.stop()
     assert not os.path.exists(d)
+
+
+def test_long_message_is_cut_and_the_stream_stays_in_step(session):
+    mod = session.module()
+    wm = session.start_wm(config="")
+    word = "W" * 300
+    mod.command(word)
+    wm.expect_diag("ERROR", "HandleModuleInput", re.escape("Module command is too big (300)"))
+    wm.expect_diag("ERROR", "ExecuteFunction", "no command, function or module named '" + "W" * 255 + "'$")
+    # The 45 bytes beyond the first 255 were skipped, not read as the next message.
+    assert mod.command("Beep") == []
+    assert "too big" not in wm.stderr().split("(300)", 1)[1]
+
+
+def test_continue_word_zero_runs_the_command_then_ends_the_module(session):
+    mod = session.module()
+    other = session.module()
+    wm = session.start_wm(config="")
+    mod.send("RunBeforeEnd", cont=0)
+    mod.wait_closed()
+    wm.expect_diag("ERROR", "ExecuteFunction", "no command, function or module named 'RunBeforeEnd'")
+    other.wait_packet(P.ErrorText, lambda p: "RunBeforeEnd" in p.text)
+    assert mod.packets(P.CommandDone)[1:] == []
+
+
+BAD_INPUT = [
+    # (what, bytes written in one piece, diagnostic expected or None)
+    ("negative length", struct.pack("=Ii", 0, -5) + b"Beep", "Module command has a negative length \\(-5\\)"),
+    ("huge length", struct.pack("=Ii", 0, 0x7fffffff) + b"Beep" + b"\0" * 4, "Module command is too big \\(2147483647\\)"),
+    ("truncated text", struct.pack("=Ii", 0, 40) + b"Beep", None),
+    ("no continue word", struct.pack("=Ii", 0, 4) + b"Beep", None),
+    ("no length", struct.pack("=I", 0), None),
+    ("cut-off window word", b"\x01\x02", None),
+    ("garbage", bytes(range(256)) * 3, "Module command is too big \\(117835012\\)"),
+]
+
+
+@pytest.mark.parametrize("what,data,diag", BAD_INPUT, ids=[c[0] for c in BAD_INPUT])
+def test_bad_input_ends_the_module_and_nothing_else(session, what, data, diag):
+    bad = session.module()
+    good = session.module()
+    wm = session.start_wm(config="")
+    bad.send_raw(data)
+    bad.wait_closed()
+    if diag:
+        wm.expect_diag("ERROR", "HandleModuleInput", diag)
+    assert wm.alive()
+    good.command("Beep")
+    if diag:
+        good.wait_packet(P.ErrorText, lambda p: "[HandleModuleInput]" in p.text)
+    # A new module gets the freed slot and works.
+    again = session.module()
+    again.command("Beep")
+
+
+def test_module_that_exits_is_released(session):
+    mod = session.module()
+    other = session.module()
+    wm = session.start_wm(config="")
+    os.kill(mod.pid, 9)
+    mod.wait_closed()
+    # Every slot but the other probe's is free again: 256 launches fit.
+    other.command("Nop")
+    for _ in range(255):
+        other.send("Module /bin/true")
+    other.command("Module /bin/true")
+    wm.expect_diag("ERROR", "executeModule", "Too many Accessories!")
+    assert wm.stderr().count("Too many Accessories!") == 1
+
+
+def test_module_that_stops_reading_is_ended_at_the_bound(session):
+    stuck = session.module("Stuck")
+    sender = session.module("Sender")
+    wm = session.start_wm(config="")
+    stuck.pause()
+    # Each round queues a ModuleString of about 250 bytes for the stuck module;
+    # a few MiB ends it. The sender is answered throughout.
+    text = "x" * 240
+    batch = b"".join(sender.message(f"SendToModule */Stuck {text}") for _ in range(200))
+    rounds = 0
+    while "does not read its messages" not in wm.stderr():
+        rounds += 1
+        assert rounds < 400, "the stuck module was never ended"
+        done = len(sender.packets(P.CommandDone))
+        sender.send_raw(batch)
+        wait_for(lambda: len(sender.packets(P.CommandDone)) >= done + 200, what="a batch")
+    wm.expect_diag("ERROR", "PositiveWrite", r"module \S*Stuck \(slot 0\) does not read its messages")
+    stuck.wait_closed()
+    assert sender.command("Beep") == []
+    sender.wait_packet(P.ErrorText, lambda p: "does not read its messages" in p.text)
+    assert wm.alive()
+
+
+def test_restart_removes_the_socket_directory(session):
+    session.module()
+    wm = session.start_wm(config="")
+    old = pipe_dir(wm)
+    wm.signal(__import__("signal").SIGUSR1)
+    wait_for(lambda: not os.path.exists(old), what="the old socket directory to go")
+    # The restarted Ortzen reads the configuration again and starts the
+    # module again, in a new directory.
+    again = session.attach_module(session.probe_program("probe1"))
+    again.command("Beep")
+    assert pipe_dir(wm) != old
