@@ -43,3 +43,44 @@ def test_exec_of_a_missing_program_leaves_ortzen_running(session):
     session.start_client("xlogo")
     session.find_client("xlogo")
     assert wm.alive()
+
+
+@pytest.mark.parametrize("setup, env, expect", [
+    ("ExecUseSHELL /bin/bash", {}, "bash"),
+    ("ExecUseSHELL", {"SHELL": "/bin/bash"}, "bash"),  # no argument: $SHELL
+    ("ExecUseSHELL \"\"", {"SHELL": "/bin/sh"}, "sh"),  # an empty token counts as none
+])
+def test_exec_use_shell_chooses_the_shell_of_exec(session, setup, env, expect):
+    out = os.path.join(session.home, "shell.txt")
+    mod = session.module()
+    session.start_wm(env=env)
+    mod.command(setup)
+    # bash sets BASH_VERSION; dash does not.
+    mod.command(f"Exec if [ -n \"$BASH_VERSION\" ]; then echo bash; else echo sh; fi > {out}")
+    assert read_when_written(out).strip() == expect
+
+
+def test_refresh_makes_every_window_redraw(session):
+    from Xlib import X
+    mod = session.module()
+    session.start_wm()
+    conn = session.conn
+    w = conn.screen().root.create_window(10, 10, 50, 50, 0, X.CopyFromParent,
+                                         event_mask=X.ExposureMask,
+                                         override_redirect=True)
+    w.map()
+    conn.sync()
+    # Drain the exposures of the first mapping.
+    wait_for(lambda: conn.pending_events() and conn.next_event().type == X.Expose,
+             what="first exposure")
+    while conn.pending_events():
+        conn.next_event()
+    mod.command("Refresh")
+
+    def exposed():
+        while conn.pending_events():
+            if conn.next_event().type == X.Expose:
+                return True
+        conn.sync()
+        return False
+    wait_for(exposed, what="an exposure after Refresh")
