@@ -5,6 +5,7 @@
 
 #include <vector>
 
+#include "config/functions.h"
 #include "core/events.h"
 #include "core/ortz.h"
 
@@ -231,6 +232,7 @@ void FocusOn(ManagedWindow* t, int go_there)
         KeepOnTop();
         if (WhollyOffScreen(t) && !IsClickToFocus(t))
             XWarpPointer(dpy, None, Scr.Root, 0, 0, 0, 0, 2, 2);
+        UngrabEm();
     }
     SetFocus(t->client_window, t, true);
 }
@@ -256,6 +258,7 @@ void WarpOn(ManagedWindow* t, int x, int x_unit, int y, int y_unit)
     KeepOnTop();
     if (WhollyOffScreen(t))
         XWarpPointer(dpy, None, Scr.Root, 0, 0, 0, 0, 2, 2);
+    UngrabEm();
 }
 
 void HandleHardFocus(ManagedWindow* next)
@@ -267,8 +270,10 @@ void HandleHardFocus(ManagedWindow* next)
     unsigned mask;
     if (!XQueryPointer(dpy, Scr.Root, &root, &child, &x, &y, &wx, &wy, &mask))
         return;
+    GrabEm(WAIT);
     // The round trip off and back makes the server send crossing events.
     XWarpPointer(dpy, None, Scr.Root, 0, 0, 0, 0, x + 2, y + 2);
     XSync(dpy, False);
     XWarpPointer(dpy, None, Scr.Root, 0, 0, 0, 0, x, y);
+    UngrabEm();
 }
