@@ -9,6 +9,7 @@
 #include "config/functions.h"
 #include "core/events.h"
 #include "core/ortz.h"
+#include "modules/module.h"
 #include "ops/focus.h"
 
 int Context = C_NO_CONTEXT;
@@ -184,9 +185,14 @@ void HandleFocusIn()
 
     ManagedWindow* t = FindWindowRecord(w);
     if (!t) {
-        if (w != Scr.NoFocusWin)
+        if (w != Scr.NoFocusWin) {
             Scr.UnknownWinFocused = w;
-        return;
+            return;
+        }
+        Broadcast(FocusChanged, {0, 0, 0, Scr.HiColors_fore, Scr.HiColors_back});
+    } else if (t != Scr.Hilite) {
+        Broadcast(FocusChanged, {t->client_window, t->frame_window.get(), RecordId(t),
+                                 Scr.HiColors_fore, Scr.HiColors_back});
     }
 }
 

@@ -8,6 +8,7 @@
 #include "config/functions.h"
 #include "core/events.h"
 #include "core/ortz.h"
+#include "modules/module.h"
 
 void GrabFocusButtons(ManagedWindow* t)
 {
@@ -140,6 +141,11 @@ static void PushIconWindows(std::vector<Window>& out, const ManagedWindow* t)
         out.push_back(t->icon_pixmap_window);
 }
 
+static void Announce(uint32_t type, const ManagedWindow* t)
+{
+    Broadcast(type, {t->client_window, t->frame_window.get(), RecordId(t)});
+}
+
 static void RaisePanFrames()
 {
     for (const PanFrame* pf :
@@ -152,18 +158,22 @@ void RaiseWindow(ManagedWindow* t)
 {
     if (!t)
         return;
+    Announce(WindowRaised, t);
     // Top to bottom: StaysOnTop windows, the transients with their icons,
     // the window's icons, the frame.
     std::vector<Window> wins;
     for (ManagedWindow* s = Scr.OrtzRoot.next; s; s = s->next)
-        if (s->flags & STAYS_ON_TOP)
+        if (s->flags & STAYS_ON_TOP) {
             wins.push_back(s->frame_window.get());
+            Announce(WindowRaised, s);
+        }
     for (ManagedWindow* s = Scr.OrtzRoot.next; s; s = s->next) {
         if (s == t || !(s->flags & IS_TRANSIENT) || s->transient_for != t->client_window ||
             (s->flags & STAYS_ON_TOP))
             continue;
         wins.push_back(s->frame_window.get());
         PushIconWindows(wins, s);
+        Announce(WindowRaised, s);
     }
     PushIconWindows(wins, t);
     if (!(t->flags & STAYS_ON_TOP)) {
@@ -183,6 +193,7 @@ void LowerWindow(ManagedWindow* t)
     if (!t)
         return;
     XLowerWindow(dpy, t->frame_window.get());
+    Announce(WindowLowered, t);
     if ((t->flags & IS_ICONIFIED) && !(t->flags & HAS_NO_ICON)) {
         if (t->icon_window)
             XLowerWindow(dpy, t->icon_window);
