@@ -14,6 +14,7 @@
 #include <csignal>
 
 #include "core/input.h"
+#include "decor/colormaps.h"
 #include "core/ortz.h"
 #include "ops/focus.h"
 #include "modules/module.h"
@@ -64,6 +65,7 @@ void InitEventHandlerJumpTable()
     EventHandlerJumpTable[VisibilityNotify] = HandleVisibilityNotify;
     EventHandlerJumpTable[MapRequest]       = HandleMapRequest;
     EventHandlerJumpTable[ConfigureRequest] = HandleConfigureRequest;
+    EventHandlerJumpTable[ColormapNotify]   = HandleColormapNotify;
 
     if (signal_pipe[0] < 0 && pipe2(signal_pipe, O_CLOEXEC | O_NONBLOCK) != 0)
         signal_pipe[0] = signal_pipe[1] = -1;

@@ -20,8 +20,11 @@
 #include <vector>
 
 #include "config/functions.h"
+#include "core/button_pictures.h"
 #include "core/events.h"
 #include "core/ortz.h"
+#include "decor/borders.h"
+#include "decor/colormaps.h"
 #include "lib/hostname.h"
 #include "lib/msg.h"
 #include "lib/safemalloc.h"
@@ -204,6 +207,10 @@ static void InitVariables()
     XGetWindowAttributes(dpy, Scr.Root, &Scr.OrtzRoot.attributes);
     Scr.root_pushes = 0;
     Scr.pushed_window = &Scr.OrtzRoot;
+    colormap_win = &Scr.OrtzRoot;
+    last_cmap = None;
+    InitDecorationGCs();
+    SetupButtons();
 
     Scr.MyDisplayWidth = DisplayWidth(dpy, Scr.screen);
     Scr.MyDisplayHeight = DisplayHeight(dpy, Scr.screen);
@@ -448,6 +455,8 @@ int OrtzMain(int argc, char** argv)
 
     SetRCDefaults();
     ExecuteFunction(config_command.c_str(), nullptr, &Event, C_ROOT, -1);
+    // Once more, now that the configuration has chosen DefaultBack.
+    SetupButtons();
 
     if (Scr.d_depth <= 1) {
         static const char l_g_bits[] = {0x08, 0x02};

@@ -210,7 +210,8 @@ struct ScreenState {
     unsigned long HiColors_fore = 0, HiColors_back = 0, StickyColors_fore = 0,
                   StickyColors_back = 0;
     OrtzFont StdFont, WindowFont, IconFont;
-    GC MenuGC = nullptr, MenuReliefGC = nullptr, MenuShadowGC = nullptr;
+    GC MenuGC = nullptr, MenuReliefGC = nullptr, MenuShadowGC = nullptr,
+       MenuSelectedGC = nullptr;
     GC LightEdgeGC = nullptr, DarkEdgeGC = nullptr, StandardGC = nullptr, BlackEdgeGC = nullptr,
        WorkGC = nullptr, DrawGC = nullptr;
     int SizeStringWidth = 0;

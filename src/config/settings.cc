@@ -1,0 +1,335 @@
+// The global setting commands. Before the start-up capture they only set
+// values; afterwards they also bring what is on the screen up to date.
+#include "config/settings.h"
+
+#include <X11/Xlib.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+
+#include "core/ortz.h"
+#include "decor/borders.h"
+#include "decor/colors.h"
+#include "decor/getfont.h"
+#include "lib/envvar.h"
+#include "lib/msg.h"
+#include "lib/strutils.h"
+#include "menus/menus.h"
+
+const char* const DefaultPicturePath =
+    "/usr/include/X11/bitmaps:/usr/include/X11/pixmaps:/usr/share/pixmaps";
+std::string PixmapPath = DefaultPicturePath;
+std::string IconPath = DefaultPicturePath;
+
+namespace {
+
+bool LowDepth() { return Scr.d_depth <= 2; }
+
+// The next token of `rest` as a colour; a missing token leaves `pixel`.
+const char* ReadColor(const char* rest, unsigned long& pixel)
+{
+    std::string name;
+    rest = GetNextToken(rest, name);
+    if (!name.empty())
+        pixel = GetColor(name.c_str());
+    return rest;
+}
+
+// Frees `gc` if it exists and makes it again with the decoration drawing
+// values; the menu font goes in when there is one.
+void RemakeGC(GC& gc, unsigned long fore, unsigned long back)
+{
+    if (gc)
+        XFreeGC(dpy, gc);
+    XGCValues v{};
+    unsigned long mask = GCFunction | GCPlaneMask | GCGraphicsExposures | GCLineWidth |
+                         GCForeground | GCBackground | GCFillStyle;
+    v.function = GXcopy;
+    v.plane_mask = AllPlanes;
+    v.graphics_exposures = False;
+    v.line_width = 0;
+    v.fill_style = FillSolid;
+    v.foreground = fore;
+    v.background = back;
+    if (Scr.StdFont.font) {
+        v.font = Scr.StdFont.font->fid;
+        mask |= GCFont;
+    }
+    gc = XCreateGC(dpy, Scr.Root, mask, &v);
+}
+
+// After a colour change the highlighted window is drawn again, forced.
+void RepaintHighlighted()
+{
+    if (!(Scr.flags & WindowsCaptured) || !Scr.Hilite)
+        return;
+    ManagedWindow* t = Scr.Hilite;
+    SetBorder(t, false, true, None);
+    SetBorder(t, true, true, None);
+}
+
+// Loads a font for one of the three font commands; false when neither it
+// nor "fixed" loads, and the old font stays.
+bool LoadFont(const std::string& name, OrtzFont& out)
+{
+    XFontStruct* font = GetFontOrFixed(dpy, name.empty() ? nullptr : name.c_str());
+    if (!font)
+        return false;
+    if (out.font)
+        XFreeFont(dpy, out.font);
+    out.font = font;
+    out.height = font->ascent + font->descent;
+    out.y = font->ascent;
+    return true;
+}
+
+// Every frame is laid out again for a new title height (d is old minus new)
+// and every title is drawn again with the new font.
+void RelayoutAllFrames(int d)
+{
+    (void)d;
+    for (ManagedWindow* t = Scr.OrtzRoot.next; t; t = t->next) {
+        SetTitleBar(t, true, true);
+        SetTitleBar(t, false, true);
+    }
+    if (Scr.Hilite)
+        SetTitleBar(Scr.Hilite, true, true);
+}
+
+std::string FontName(const char* action)
+{
+    std::string name;
+    GetNextToken(action, name);
+    return name;
+}
+
+}  // namespace
+
+void SetClick(XEvent*, Window, ManagedWindow*, int, const char* action, int*)
+{
+    long val;
+    if (GetOneArgument(action ? action : "", &val) != 1) {
+        ortz_msg(ERR, "SetClick", "ClickTime requires 1 argument");
+        return;
+    }
+    Scr.ClickTime = static_cast<int>(val);
+}
+
+void SetXOR(XEvent*, Window, ManagedWindow*, int, const char* action, int*)
+{
+    long val;
+    if (GetOneArgument(action ? action : "", &val) != 1) {
+        ortz_msg(ERR, "SetXOR", "XORValue requires 1 argument");
+        return;
+    }
+    if (Scr.DrawGC)
+        XFreeGC(dpy, Scr.DrawGC);
+    XGCValues v{};
+    unsigned long mask = GCFunction | GCPlaneMask | GCForeground | GCBackground | GCLineWidth |
+                         GCFillStyle | GCSubwindowMode;
+    v.function = GXxor;
+    v.plane_mask = AllPlanes;
+    v.foreground = static_cast<unsigned long>(val);
+    v.background = 0;  // any fixed value; the stipple's zero bits xor with it
+    v.line_width = 1;
+    v.fill_style = FillOpaqueStippled;
+    v.subwindow_mode = IncludeInferiors;
+    if (Scr.gray_bitmap != None) {
+        v.stipple = Scr.gray_bitmap;
+        mask |= GCStipple;
+    }
+    Scr.DrawGC = XCreateGC(dpy, Scr.Root, mask, &v);
+}
+
+void SetOpaque(XEvent*, Window, ManagedWindow*, int, const char* action, int*)
+{
+    long val;
+    if (GetOneArgument(action ? action : "", &val) != 1) {
+        ortz_msg(ERR, "SetOpaque", "OpaqueMoveSize requires 1 argument");
+        return;
+    }
+    Scr.OpaqueSize = static_cast<int>(val);
+}
+
+void SetEdgeScroll(XEvent*, Window, ManagedWindow*, int, const char* action, int*)
+{
+    int x, y, xu, yu;
+    if (GetTwoArguments(action ? action : "", &x, &y, &xu, &yu) != 2) {
+        ortz_msg(ERR, "SetEdgeScroll", "EdgeScroll requires two arguments");
+        return;
+    }
+    // A value above 999 asks for wrapping at that edge.
+    auto axis = [](int& v, uint32_t wrap_flag) {
+        if (v > 999) {
+            v /= 1000;
+            Scr.flags |= wrap_flag;
+        } else {
+            Scr.flags &= ~wrap_flag;
+        }
+    };
+    axis(x, EdgeWrapX);
+    axis(y, EdgeWrapY);
+    Scr.EdgeScrollX = x * xu / 100;
+    Scr.EdgeScrollY = y * yu / 100;
+}
+
+void SetEdgeResistance(XEvent*, Window, ManagedWindow*, int, const char* action, int*)
+{
+    int scroll, move, su, mu;
+    if (GetTwoArguments(action ? action : "", &scroll, &move, &su, &mu) != 2) {
+        ortz_msg(ERR, "SetEdgeResistance", "EdgeResistance requires two arguments");
+        return;
+    }
+    Scr.ScrollResistance = scroll;
+    Scr.MoveResistance = move;
+}
+
+void SetColormapFocus(XEvent*, Window, ManagedWindow*, int, const char* action, int*)
+{
+    // The rest of the line itself, not a token: one blank after the keyword.
+    const char* text = action ? action : "";
+    if (ortz::strncasecmp(text, "FollowsFocus", 12) == 0)
+        Scr.ColormapFocus = COLORMAP_FOLLOWS_FOCUS;
+    else if (ortz::strncasecmp(text, "FollowsMouse", 12) == 0)
+        Scr.ColormapFocus = COLORMAP_FOLLOWS_MOUSE;
+    else
+        ortz_msg(ERR, "SetColormapFocus",
+                 "ColormapFocus requires 1 arg: FollowsFocus or FollowsMouse");
+}
+
+void SetDeskSize(XEvent*, Window, ManagedWindow*, int, const char* action, int*)
+{
+    int cols, rows, cu, ru;
+    if (GetTwoArguments(action ? action : "", &cols, &rows, &cu, &ru) != 2) {
+        ortz_msg(ERR, "SetDeskSize", "DesktopSize requires two arguments");
+        return;
+    }
+    if (cu != Scr.MyDisplayWidth || ru != Scr.MyDisplayHeight)
+        ortz_msg(ERR, "SetDeskSize", "DeskTopSize arguments should be unitless");
+    Scr.VxMax = std::max(0, cols * Scr.MyDisplayWidth - Scr.MyDisplayWidth);
+    Scr.VyMax = std::max(0, rows * Scr.MyDisplayHeight - Scr.MyDisplayHeight);
+}
+
+void setPixmapPath(XEvent*, Window, ManagedWindow*, int, const char* action, int*)
+{
+    PixmapPath = envDupExpand(stripcpy(action ? action : "").c_str());
+}
+
+void setIconPath(XEvent*, Window, ManagedWindow*, int, const char* action, int*)
+{
+    IconPath = envDupExpand(stripcpy(action ? action : "").c_str());
+}
+
+void SetMenuColors(XEvent*, Window, ManagedWindow*, int, const char* action, int*)
+{
+    if (!LowDepth()) {
+        const char* rest = action;
+        rest = ReadColor(rest, Scr.MenuFore);
+        rest = ReadColor(rest, Scr.MenuBack);
+        rest = ReadColor(rest, Scr.MenuSideFore);
+        ReadColor(rest, Scr.MenuSideBack);
+        Scr.MenuRelief = GetHilite(Scr.MenuBack);
+        Scr.MenuShadow = GetShadow(Scr.MenuBack);
+    } else {
+        Scr.MenuBack = Scr.MenuSideBack = Scr.MenuRelief = GetColor("white");
+        Scr.MenuFore = Scr.MenuSideFore = Scr.MenuShadow = GetColor("black");
+    }
+    RemakeGC(Scr.MenuSelectedGC, Scr.MenuSideFore, Scr.MenuSideBack);
+    RemakeGC(Scr.MenuGC, Scr.MenuFore, Scr.MenuBack);
+    RemakeGC(Scr.MenuReliefGC, Scr.MenuRelief, Scr.MenuShadow);
+    RemakeGC(Scr.MenuShadowGC, Scr.MenuShadow, Scr.MenuRelief);
+    MakeMenus();
+}
+
+void SetHiColor(XEvent*, Window, ManagedWindow*, int, const char* action, int*)
+{
+    if (!LowDepth()) {
+        const char* rest = ReadColor(action, Scr.HiColors_fore);
+        ReadColor(rest, Scr.HiColors_back);
+    } else {
+        Scr.HiColors_back = GetColor("white");
+        Scr.HiColors_fore = GetColor("black");
+    }
+    RepaintHighlighted();
+}
+
+void SetDefaultColors(XEvent*, Window, ManagedWindow*, int, const char* action, int*)
+{
+    if (!LowDepth()) {
+        const char* rest = action;
+        rest = ReadColor(rest, Scr.DefaultFore);
+        rest = ReadColor(rest, Scr.DefaultBack);
+        rest = ReadColor(rest, Scr.DefaultTitleFore);
+        ReadColor(rest, Scr.DefaultTitleBack);
+        Scr.DefaultHilite = GetHilite(Scr.DefaultBack);
+        Scr.DefaultShadow = GetShadow(Scr.DefaultBack);
+    } else {
+        Scr.DefaultTitleFore = Scr.DefaultFore = Scr.DefaultShadow = GetColor("black");
+        Scr.DefaultTitleBack = Scr.DefaultBack = Scr.DefaultHilite = GetColor("white");
+    }
+    RemakeGC(Scr.LightEdgeGC, Scr.DefaultHilite, Scr.DefaultShadow);
+    RemakeGC(Scr.DarkEdgeGC, Scr.DefaultShadow, Scr.DefaultHilite);
+    RemakeGC(Scr.StandardGC, Scr.DefaultFore, Scr.DefaultBack);
+    RepaintHighlighted();
+}
+
+void SetStickyColors(XEvent*, Window, ManagedWindow*, int, const char* action, int*)
+{
+    if (!LowDepth()) {
+        const char* rest = ReadColor(action, Scr.StickyColors_fore);
+        ReadColor(rest, Scr.StickyColors_back);
+    } else {
+        Scr.StickyColors_fore = Scr.DefaultTitleFore;
+        Scr.StickyColors_back = Scr.DefaultTitleBack;
+    }
+    RepaintHighlighted();
+}
+
+void SetMenuFont(XEvent*, Window, ManagedWindow*, int, const char* action, int*)
+{
+    std::string name = FontName(action);
+    // Menus cannot do without a font: this one is fatal.
+    if (name.empty() || !LoadFont(name, Scr.StdFont)) {
+        fprintf(stderr, "[SetMenuFont]: ERROR -- Couldn't load font '%s' or 'fixed'\n",
+                name.empty() ? "NULL" : name.c_str());
+        exit(1);
+    }
+    Scr.EntryHeight = Scr.StdFont.height + 4;
+    for (GC gc : {Scr.MenuGC, Scr.MenuSelectedGC, Scr.MenuReliefGC, Scr.MenuShadowGC})
+        if (gc)
+            XSetFont(dpy, gc, Scr.StdFont.font->fid);
+    if (Scr.SizeWindow != None) {
+        Scr.SizeStringWidth = XTextWidth(Scr.StdFont.font, " +8888 x +8888 ", 15);
+        int w = Scr.SizeStringWidth + 10;
+        int h = Scr.StdFont.height + 6;
+        XMoveResizeWindow(dpy, Scr.SizeWindow, Scr.MyDisplayWidth / 2 - w / 2,
+                          Scr.MyDisplayHeight / 2 - h / 2, static_cast<unsigned>(w),
+                          static_cast<unsigned>(h));
+        XSetWindowBackground(dpy, Scr.SizeWindow, Scr.DefaultBack);
+    }
+    MakeMenus();
+}
+
+void LoadIconFont(XEvent*, Window, ManagedWindow*, int, const char* action, int*)
+{
+    std::string name = FontName(action);
+    if (!LoadFont(name, Scr.IconFont)) {
+        ortz_msg(ERR, "LoadIconFont", "Couldn't load font '%s' or 'fixed'\n", name.c_str());
+        return;
+    }
+    // Icon labels are laid out again with the icon subsystem.
+}
+
+void LoadWindowFont(XEvent*, Window, ManagedWindow*, int, const char* action, int*)
+{
+    std::string name = FontName(action);
+    if (!LoadFont(name, Scr.WindowFont)) {
+        ortz_msg(ERR, "LoadWindowFont", "Couldn't load font '%s' or 'fixed'\n", name.c_str());
+        return;
+    }
+    int title_height = std::max(Scr.WindowFont.height + 3, 22);
+    int d = Scr.TitleHeight - title_height;
+    Scr.TitleHeight = title_height;
+    RelayoutAllFrames(d);
+}

@@ -1,0 +1,345 @@
+// Drawing of borders, title bars and title buttons. Exactly one window, the
+// highlighted one, is drawn active; only its title bar differs.
+#include "decor/borders.h"
+
+#include <cstring>
+
+#include "core/input.h"
+#include "core/ortz.h"
+#include "decor/colors.h"
+#include "decor/picture.h"
+
+namespace {
+
+bool OneBit() { return Scr.d_depth <= 1; }
+
+// The background attributes a decoration window gets when the highlight
+// changes: border DefaultShadow, background DefaultBack (the stipple on
+// 1-bit displays). The window is cleared to show them.
+void Restyle(Window w, Pixmap stipple)
+{
+    XSetWindowAttributes attr{};
+    unsigned long mask = CWBorderPixel;
+    attr.border_pixel = Scr.DefaultShadow;
+    if (OneBit()) {
+        attr.background_pixmap = stipple;
+        mask |= CWBackPixmap;
+    } else {
+        attr.background_pixel = Scr.DefaultBack;
+        mask |= CWBackPixel;
+    }
+    XChangeWindowAttributes(dpy, w, mask, &attr);
+    XClearWindow(dpy, w);
+}
+
+// Whether decoration window w is painted in this pass; always drains its
+// queued Expose events.
+bool ToPaint(Window w, Window exposed_window)
+{
+    int pending = flush_expose(w);
+    return pending > 0 || exposed_window == w || exposed_window == None;
+}
+
+void DrawMiniIcon(const Picture* p, Window button)
+{
+    XSetClipMask(dpy, Scr.WorkGC, p->mask);
+    XSetClipOrigin(dpy, Scr.WorkGC, 0, 0);
+    if (p->depth == Scr.d_depth) {
+        XCopyArea(dpy, p->pixmap, button, Scr.WorkGC, 0, 0, static_cast<unsigned>(p->width),
+                  static_cast<unsigned>(p->height), 0, 0);
+    } else {
+        // A bitmap: one plane in the decoration colours.
+        XSetForeground(dpy, Scr.WorkGC, Scr.DefaultFore);
+        XSetBackground(dpy, Scr.WorkGC, Scr.DefaultBack);
+        XCopyPlane(dpy, p->pixmap, button, Scr.WorkGC, 0, 0, static_cast<unsigned>(p->width),
+                   static_cast<unsigned>(p->height), 0, 0, 1);
+    }
+    XSetClipMask(dpy, Scr.WorkGC, None);
+}
+
+void DrawButtonPicture(int number, Window button)
+{
+    Pixmap picture = Scr.ButtonPictures[number - 1];
+    // Numbers without a picture show the plain background.
+    if (picture == None || Scr.ButtonWidth <= 0 || Scr.ButtonHeight <= 0)
+        return;
+    int d = button == PressedW ? 2 : 1;
+    XCopyArea(dpy, picture, button, Scr.StandardGC, 0, 0, static_cast<unsigned>(Scr.ButtonWidth),
+              static_cast<unsigned>(Scr.ButtonHeight), d, d);
+}
+
+void Line(GC gc, Window w, int x1, int y1, int x2, int y2) { XDrawLine(dpy, w, gc, x1, y1, x2, y2); }
+
+void Fill(GC gc, Window w, int x, int y, int width, int height)
+{
+    if (width > 0 && height > 0)
+        XFillRectangle(dpy, w, gc, x, y, static_cast<unsigned>(width),
+                       static_cast<unsigned>(height));
+}
+
+}  // namespace
+
+int flush_expose(Window target)
+{
+    XEvent dummy;
+    int count = 0;
+    while (XCheckTypedWindowEvent(dpy, target, Expose, &dummy))
+        ++count;
+    return count;
+}
+
+void InitDecorationGCs()
+{
+    XGCValues v{};
+    unsigned long mask = GCFunction | GCPlaneMask | GCGraphicsExposures | GCLineWidth |
+                         GCForeground | GCBackground | GCFillStyle;
+    v.function = GXcopy;
+    v.plane_mask = AllPlanes;
+    v.graphics_exposures = False;
+    v.line_width = 0;
+    v.fill_style = FillSolid;
+    v.foreground = v.background = GetColor("black");
+    Scr.BlackEdgeGC = XCreateGC(dpy, Scr.Root, mask, &v);
+    Scr.WorkGC = XCreateGC(dpy, Scr.Root, GCFunction | GCPlaneMask | GCGraphicsExposures |
+                                              GCLineWidth, &v);
+}
+
+void SetBorder(ManagedWindow* t, bool active, bool force, Window exposed_window)
+{
+    if (!t)
+        return;
+    bool restyle = false;
+    Pixmap stipple;
+    if (active) {
+        if (!force && Scr.Hilite == t)
+            return;
+        if (Scr.Hilite != t) {
+            restyle = true;
+            if (Scr.Hilite)
+                SetBorder(Scr.Hilite, false, false, None);
+        }
+        Scr.Hilite = t;
+        stipple = Scr.GrayStipple;
+    } else {
+        if (!force && Scr.Hilite != t)
+            return;
+        if (Scr.Hilite == t) {
+            Scr.Hilite = nullptr;
+            restyle = true;
+        }
+        stipple = (t->flags & IS_STICKY) ? Scr.StickyStipple : Scr.LightGrayStipple;
+    }
+
+    if (t->flags & IS_ICONIFIED)
+        return;  // the icon is drawn by the icon code
+
+    Window frame = t->frame_window.get();
+    if (t->flags & (HAS_TITLE | HAS_HANDLES)) {
+        XSetWindowBorder(dpy, t->client_parent, Scr.DefaultBack);
+        XSetWindowBorder(dpy, frame, Scr.DefaultBack);
+    }
+
+    if (t->flags & HAS_TITLE) {
+        if (restyle)
+            Restyle(t->title_window, stipple);
+        for (int i = 0; i < Scr.nr_left_buttons && i < MAX_BUTTONS; ++i) {
+            Window b = t->left_buttons[i];
+            if (b == None)
+                continue;
+            if (restyle)
+                Restyle(b, stipple);
+            if (!ToPaint(b, exposed_window))
+                continue;
+            if (i == 0 && t->mini_icon)
+                DrawMiniIcon(t->mini_icon, b);
+            else
+                DrawButtonPicture(2 * i + 1, b);
+        }
+        Scr.ButtonWidth = 22;
+        for (int i = 0; i < Scr.nr_right_buttons && i < MAX_BUTTONS; ++i) {
+            Window b = t->right_buttons[i];
+            if (b == None)
+                continue;
+            if (restyle)
+                Restyle(b, stipple);
+            if (!ToPaint(b, exposed_window))
+                continue;
+            // The rightmost button of a maximized window offers the way back.
+            int number = (i == 0 && (t->flags & IS_MAXIMIZED)) ? 3 : 2 * i + 2;
+            DrawButtonPicture(number, b);
+        }
+        SetTitleBar(t, active, false);
+    }
+
+    if (t->flags & HAS_HANDLES) {
+        int sw = t->frame_width - 2 * t->corner_size + t->frame_border;
+        int sh = t->frame_height - 2 * t->corner_size;
+        for (int i = 0; i < 4; ++i) {
+            Window side = t->side_windows[i];
+            if (restyle)
+                Restyle(side, stipple);
+            if (ToPaint(side, exposed_window)) {
+                bool vertical = i % 2 == 1;
+                RelieveWindow(t, side, 0, 0, vertical ? t->handle_width : sw,
+                              vertical ? sh : t->handle_width, Scr.LightEdgeGC, Scr.DarkEdgeGC,
+                              1 << i);
+            }
+            Window corner = t->corner_windows[i];
+            if (restyle)
+                Restyle(corner, stipple);
+            if (ToPaint(corner, exposed_window)) {
+                int h = i < 2 ? t->corner_size : t->corner_size + t->frame_border;
+                RelieveWindow(t, corner, 0, 0, t->corner_size, h, Scr.LightEdgeGC,
+                              Scr.DarkEdgeGC, 1 << i);
+            }
+        }
+    } else if (t->handle_width <= 1) {
+        // A thin frame: flat colours, no relief.
+        flush_expose(frame);
+        if (OneBit()) {
+            for (Window w : {frame, t->client_parent}) {
+                XSetWindowBorder(dpy, w, Scr.DefaultFore);
+                XSetWindowBackgroundPixmap(dpy, w, stipple);
+                XClearWindow(dpy, w);
+            }
+        } else {
+            XSetWindowBackground(dpy, frame, Scr.DefaultBack);
+            XSetWindowBorder(dpy, frame, Scr.DefaultShadow);
+            XClearWindow(dpy, frame);
+            XSetWindowBackground(dpy, t->client_parent, Scr.DefaultShadow);
+            XSetWindowBorder(dpy, t->client_parent, Scr.DefaultShadow);
+            XClearWindow(dpy, t->client_parent);
+            XSetWindowBorder(dpy, t->client_window, Scr.DefaultShadow);
+        }
+    } else {
+        XSetWindowBorder(dpy, t->client_parent, Scr.DefaultShadow);
+        XSetWindowBorder(dpy, frame, Scr.DefaultShadow);
+        if (restyle)
+            Restyle(frame, stipple);
+        if (ToPaint(frame, exposed_window))
+            RelieveWindow(t, frame, 0, 0, t->frame_width + t->frame_border,
+                          t->frame_height + t->frame_border, Scr.LightEdgeGC, Scr.DarkEdgeGC, 15);
+        else
+            XSetWindowBackground(dpy, t->client_parent, Scr.DefaultShadow);
+    }
+    XSync(dpy, False);
+}
+
+void SetTitleBar(ManagedWindow* t, bool active, bool new_title)
+{
+    if (!t || !(t->flags & HAS_TITLE) || t->title_window == None || !Scr.WindowFont.font)
+        return;
+    unsigned long fore = active ? Scr.HiColors_fore : t->text_pixel;
+    unsigned long back = active ? Scr.HiColors_back : t->back_pixel;
+    Window title = t->title_window;
+
+    flush_expose(title);
+    int tw = 0;
+    if (!t->name.empty()) {
+        tw = XTextWidth(Scr.WindowFont.font, t->name.c_str(), static_cast<int>(t->name.size()));
+        if (tw > t->title_width - 12)
+            tw = t->title_width - 4;
+        if (tw < 0)
+            tw = 0;
+    }
+    int lx = t->left_button_count * Scr.ButtonWidth;
+    int rw = t->right_button_count * Scr.ButtonWidth;
+    int sum = Scr.WindowFont.y + t->title_height;
+    int y = (sum >= 0 ? sum / 2 : -((1 - sum) / 2)) - 1;  // halved toward minus infinity
+
+    if (new_title)
+        XClearWindow(dpy, title);
+
+    GC gc = Scr.WorkGC;
+    XSetFont(dpy, gc, Scr.WindowFont.font->fid);
+    XSetForeground(dpy, gc, t->back_pixel);
+    XSetBackground(dpy, gc, t->back_pixel);
+    Fill(gc, title, lx, 0, t->title_width - rw - 22, t->title_height);
+    if (t->back_pixel != back) {
+        // The sunken field of an active title.
+        XSetForeground(dpy, gc, 0xFFFFFF);
+        XSetBackground(dpy, gc, 0xFFFFFF);
+        Fill(gc, title, lx + 1, t->title_height - 1, t->title_width - rw - 23, 1);
+        Fill(gc, title, t->title_width - rw - 1, 0, 1, t->title_height);
+        XSetForeground(dpy, gc, back);
+        XSetBackground(dpy, gc, back);
+        Fill(gc, title, lx + 1, 1, t->title_width - rw - 24, t->title_height - 2);
+    }
+    XSetForeground(dpy, gc, fore);
+    XSetBackground(dpy, gc, back);
+    const int len = static_cast<int>(t->name.size());
+    if (OneBit()) {
+        Fill(Scr.BlackEdgeGC, title, lx + 4, 0, tw + 4, t->title_height);
+        if (len)
+            XDrawString(dpy, title, gc, lx + 6, y, t->name.c_str(), len);
+    } else if (len) {
+        // The whole name: the window clips it, the right buttons cover it.
+        XDrawString(dpy, title, gc, lx + 10, y, t->name.c_str(), len);
+    }
+    XFlush(dpy);
+}
+
+void RelieveWindow(ManagedWindow* t, Window target, int x, int y, int w, int h, GC light, GC dark,
+                   int side)
+{
+    GC black = Scr.BlackEdgeGC;
+    const int r = x + w - 1, b = y + h - 1;
+    int side_index = -1, corner_index = -1;
+    for (int i = 0; t && i < 4; ++i) {
+        if (target == t->side_windows[i] && target != None)
+            side_index = i;
+        if (target == t->corner_windows[i] && target != None)
+            corner_index = i;
+    }
+    if (side_index >= 0) {
+        switch (side) {
+        case 1:
+            Line(light, target, x, y + 1, r, y + 1);
+            break;
+        case 2:
+            Line(black, target, r, y, r, b);
+            Line(dark, target, r - 1, y, r - 1, b);
+            break;
+        case 4:
+            Line(black, target, x, b, r, b);
+            Line(dark, target, x, b - 1, r, b - 1);
+            break;
+        case 8:
+            Line(light, target, x + 1, y, x + 1, b);
+            break;
+        default:
+            break;
+        }
+        return;
+    }
+    switch (corner_index) {
+    case 0:
+        Line(light, target, x + 1, y + 1, x + 1, b);
+        Line(light, target, x + 1, y + 1, r, y + 1);
+        return;
+    case 1:
+        Line(light, target, x, y + 1, r - 1, y + 1);
+        Line(black, target, r, y, r, b);
+        Line(dark, target, r - 1, y + 1, r - 1, b);
+        return;
+    case 2:
+        Line(light, target, x + 1, y, x + 1, b - 1);
+        Line(black, target, x, b, r, b);
+        Line(dark, target, x + 1, b - 1, r, b - 1);
+        return;
+    case 3:
+        Line(black, target, r, y, r, b);
+        Line(black, target, x, b, r, b);
+        Line(dark, target, r - 1, y, r - 1, b - 1);
+        Line(dark, target, x, b - 1, r - 1, b - 1);
+        return;
+    default:
+        break;
+    }
+    Line(light, target, x + 1, y + 1, r - 1, y + 1);
+    Line(light, target, x + 1, y + 1, x + 1, b - 1);
+    Line(dark, target, x + 1, b - 1, r - 1, b - 1);
+    Line(dark, target, r - 1, y + 1, r - 1, b - 1);
+    Line(black, target, x, b, r, b);
+    Line(black, target, r, y, r, b);
+}

@@ -1,0 +1,27 @@
+// Painting of frames: the raised 3-D edges of handles and thin frames, the
+// title-button pictures and the title bar, in the active or inactive look.
+#pragma once
+
+#include <X11/Xlib.h>
+
+struct ManagedWindow;
+
+// Repaints the decorations of `t` active or inactive. Without force nothing
+// happens unless the highlight changes. exposed_window names the one
+// decoration window known to need painting, or None for all of them.
+void SetBorder(ManagedWindow* t, bool active, bool force, Window exposed_window);
+
+// Repaints the title bar of `t`; new_title clears it first (a new name).
+void SetTitleBar(ManagedWindow* t, bool active, bool new_title);
+
+// Draws the 3-D edge lines of the rectangle in `target`. Their shape
+// depends on what target is within t's frame: a side (side 1 top, 2 right,
+// 4 bottom, 8 left), a corner, or anything else (a full raised box).
+void RelieveWindow(ManagedWindow* t, Window target, int x, int y, int w, int h, GC light, GC dark,
+                   int side);
+
+// Removes every queued Expose event of `target`; returns how many.
+int flush_expose(Window target);
+
+// Makes the two decoration GCs that never change (BlackEdgeGC, WorkGC).
+void InitDecorationGCs();

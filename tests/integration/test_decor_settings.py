@@ -1,0 +1,90 @@
+"""Global setting commands: their error messages, the font fall-back and
+the colour diagnostics, read from one configuration file per test."""
+
+import re
+
+from conftest import wait_for
+
+# (configuration line, reporting routine, message); all at error level.
+BAD_SETTINGS = [
+    ("ClickTime", "SetClick", "ClickTime requires 1 argument"),
+    ("XORValue none", "SetXOR", "XORValue requires 1 argument"),
+    ("OpaqueMoveSize", "SetOpaque", "OpaqueMoveSize requires 1 argument"),
+    ("EdgeScroll 50", "SetEdgeScroll", "EdgeScroll requires two arguments"),
+    ("EdgeResistance x y", "SetEdgeResistance", "EdgeResistance requires two arguments"),
+    ("ColormapFocus  FollowsFocus", "SetColormapFocus",
+     "ColormapFocus requires 1 arg: FollowsFocus or FollowsMouse"),
+    ("ColormapFocus Sometimes", "SetColormapFocus",
+     "ColormapFocus requires 1 arg: FollowsFocus or FollowsMouse"),
+    ("DesktopSize 3", "SetDeskSize", "DesktopSize requires two arguments"),
+    ("DesktopSize 3p 3p", "SetDeskSize", "DeskTopSize arguments should be unitless"),
+    ("DefaultColors black no-such-colour", "GetColor", "can't parse color no-such-colour"),
+    ("MenuColors #12345", "GetColor", "can't parse color #12345"),
+]
+
+GOOD_SETTINGS = """\
+ClickTime 300
+XORValue 1
+OpaqueMoveSize 20
+EdgeScroll 100000 100000
+EdgeResistance 250 10
+ColormapFocus FollowsFocus
+ColormapFocus followsmouse
+DesktopSize 2 2
+PixmapPath $HOME/pix
+IconPath /tmp:/usr/share/pixmaps
+MenuColors black
+HilightColors red blue
+DefaultColors black grey60 white black
+StickyColors yellow navy
+MenuFont 6x13
+IconFont 6x10
+WindowFont 9x15
+"""
+
+
+def count(wm, routine, message):
+    rx = re.compile(r"Ortzen: in function " + re.escape(routine) + r": <<ERROR>> " +
+                    re.escape(message))
+    return len(rx.findall(wm.stderr()))
+
+
+def test_setting_errors_are_reported_each_once(session):
+    config = "".join(line + "\n" for line, _, _ in BAD_SETTINGS) + "EndMarker\n"
+    wm = session.start_wm(config=config)
+    wm.expect_diag("ERROR", "ExecuteFunction", "no command, function or module named 'EndMarker'")
+    for line, routine, message in BAD_SETTINGS:
+        expected = sum(1 for l, r, m in BAD_SETTINGS if (r, m) == (routine, message))
+        assert count(wm, routine, message) == expected, line
+
+
+def test_valid_settings_log_nothing(session):
+    wm = session.start_wm(config=GOOD_SETTINGS + "EndMarker\n")
+    wm.expect_diag("ERROR", "ExecuteFunction", "no command, function or module named 'EndMarker'")
+    log = wm.stderr()
+    assert "<<ERROR>>" not in log.replace(
+        "ExecuteFunction: <<ERROR>> no command, function or module named 'EndMarker'", "")
+    assert "GetFontOrFixed" not in log
+
+
+def test_missing_fonts_fall_back_to_fixed_with_one_warning(session):
+    wm = session.start_wm(config="WindowFont -no-such-font-\nIconFont\nEndMarker\n")
+    wm.expect_diag("ERROR", "ExecuteFunction", "no command, function or module named 'EndMarker'")
+    log = wm.stderr()
+    assert log.count("[GetFontOrFixed]: WARNING -- can't get font -no-such-font-, "
+                     "trying 'fixed'") == 1
+    assert log.count("[GetFontOrFixed]: WARNING -- can't get font NULL, trying 'fixed'") == 1
+    assert "Couldn't load font" not in log
+
+
+def test_menu_font_without_a_name_is_fatal(session):
+    wm = session.start_wm(config="MenuFont\n", ready=False)
+    assert wm.wait_exit() == 1
+    assert "[SetMenuFont]: ERROR -- Couldn't load font 'NULL' or 'fixed'\n" in wm.stderr()
+
+
+def test_menu_font_falls_back_and_keeps_running(session):
+    wm = session.start_wm(config="MenuFont -no-such-menu-font-\n")
+    assert wm.alive()
+    assert ("[GetFontOrFixed]: WARNING -- can't get font -no-such-menu-font-, trying 'fixed'"
+            in wm.stderr())
