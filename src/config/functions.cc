@@ -6,6 +6,7 @@
 #include <iterator>
 
 #include "config/bindings.h"
+#include "config/buttonstyle.h"
 #include "config/builtins.h"
 #include "config/read.h"
 #include "config/settings.h"
@@ -30,7 +31,7 @@ constexpr FuncRow func_config[] = {
     { "AddToFunc",           F_ADDFUNC,            add_item_to_func },
     { "AddModuleConfig",     F_ADD_MOD,            AddModConfig },
     { "Beep",                F_BEEP,               Bell },
-    { "ButtonStyle",         F_BUTTON_STYLE,       nullptr },
+    { "ButtonStyle",         F_BUTTON_STYLE,       SetButtonStyle },
     { "ClickTime",           F_CLICK,              SetClick },
     { "Close",               F_CLOSE,              nullptr },
     { "ColormapFocus",       F_COLORMAP_FOCUS,     SetColormapFocus },

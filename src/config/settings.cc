@@ -16,6 +16,7 @@
 #include "lib/msg.h"
 #include "lib/strutils.h"
 #include "menus/menus.h"
+#include "modules/module.h"
 
 const char* const DefaultPicturePath =
     "/usr/include/X11/bitmaps:/usr/include/X11/pixmaps:/usr/share/pixmaps";
@@ -209,6 +210,11 @@ void SetDeskSize(XEvent*, Window, ManagedWindow*, int, const char* action, int*)
         ortz_msg(ERR, "SetDeskSize", "DeskTopSize arguments should be unitless");
     Scr.VxMax = std::max(0, cols * Scr.MyDisplayWidth - Scr.MyDisplayWidth);
     Scr.VyMax = std::max(0, rows * Scr.MyDisplayHeight - Scr.MyDisplayHeight);
+    // The viewport stays where it is, even outside the new bounds.
+    Broadcast(PageChanged, {static_cast<unsigned long>(Scr.Vx), static_cast<unsigned long>(Scr.Vy),
+                            static_cast<unsigned long>(Scr.CurrentDesk),
+                            static_cast<unsigned long>(Scr.VxMax),
+                            static_cast<unsigned long>(Scr.VyMax)});
 }
 
 void setPixmapPath(XEvent*, Window, ManagedWindow*, int, const char* action, int*)

@@ -25,6 +25,7 @@
 #include "core/ortz.h"
 #include "decor/borders.h"
 #include "decor/colormaps.h"
+#include "decor/picture.h"
 #include "lib/hostname.h"
 #include "lib/msg.h"
 #include "lib/safemalloc.h"
@@ -450,6 +451,7 @@ int OrtzMain(int argc, char** argv)
     InitEventHandlerJumpTable();
     initModules();
 
+    InitPictureCMap(dpy, Scr.Root);
     static const char gray_bits[] = {0x02, 0x01};
     Scr.gray_bitmap = XCreateBitmapFromData(dpy, Scr.Root, gray_bits, 2, 2);
 

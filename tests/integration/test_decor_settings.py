@@ -88,3 +88,50 @@ def test_menu_font_falls_back_and_keeps_running(session):
     assert wm.alive()
     assert ("[GetFontOrFixed]: WARNING -- can't get font -no-such-menu-font-, trying 'fixed'"
             in wm.stderr())
+
+
+def xpm(width, height):
+    rows = "".join(f'"{"." * width}",\n' for _ in range(height))
+    return (f'/* XPM */\nstatic char *p[] = {{\n"{width} {height} 1 1",\n". c #ff0000",\n'
+            f'{rows}}};\n')
+
+
+# (ButtonStyle arguments, message or None); the pixmap path is "/nonexistent:$HOME/pix".
+BUTTON_STYLES = [
+    ("1", "Syntax error"),
+    ("", "Syntax error"),
+    ("0 good.xpm", "Button number must be 1..10"),
+    ("11 good.xpm", "Button number must be 1..10"),
+    ("2 absent.xpm", "XPM file not found"),
+    ("2 /nonexistent/abs.xpm", "Couldn't load XPM file"),
+    ("2 junk.xpm", "Couldn't load XPM file"),
+    ("4 big.xpm", "Warning: XPM file isn't the right size"),
+    ("6 good.xpm", None),
+]
+
+
+def test_button_style_messages(session):
+    import os
+    pix = os.path.join(session.home, "pix")
+    os.makedirs(pix)
+    with open(os.path.join(pix, "good.xpm"), "w") as f:
+        f.write(xpm(13, 11))
+    with open(os.path.join(pix, "big.xpm"), "w") as f:
+        f.write(xpm(22, 18))
+    with open(os.path.join(pix, "junk.xpm"), "w") as f:
+        f.write("no picture here\n")
+    config = "PixmapPath /nonexistent:$HOME/pix\n"
+    for args, _ in BUTTON_STYLES:
+        config += f"ButtonStyle {args}\nEndOf{len(config)}\n"
+    wm = session.start_wm(config=config + "EndMarker\n")
+    wm.expect_diag("ERROR", "ExecuteFunction", "no command, function or module named 'EndMarker'")
+    # Each case's message, if any, comes before its marker line and after the
+    # previous case's marker.
+    log = wm.stderr()
+    pos = 0
+    for args, message in BUTTON_STYLES:
+        marker = log.index("EndOf", pos)
+        chunk = log[pos:marker]
+        found = re.findall(r"in function ButtonStyle: <<ERROR>> (.*)", chunk)
+        assert found == ([message] if message else []), args
+        pos = marker + 1
