@@ -14,6 +14,7 @@
 #include "config/wincmds.h"
 #include "core/events.h"
 #include "core/input.h"
+#include "core/lifecycle.h"
 #include "core/ortz.h"
 #include "lib/msg.h"
 #include "lib/sleep.h"
@@ -79,7 +80,7 @@ constexpr FuncRow func_config[] = {
     { "RaiseLower",          F_RAISELOWER,         nullptr },
     { "Raise",               F_RAISE,              nullptr },
     { "Read",                F_READ,               ReadFile },
-    { "Recapture",           F_RECAPTURE,          nullptr },
+    { "Recapture",           F_RECAPTURE,          Recapture },
     { "Refresh",             F_REFRESH,            refresh_function },
     { "Resize",              F_RESIZE,             nullptr },
     { "Restart",             F_RESTART,            restart_function },

@@ -66,6 +66,13 @@ void InitEventHandlerJumpTable()
     EventHandlerJumpTable[MapRequest]       = HandleMapRequest;
     EventHandlerJumpTable[ConfigureRequest] = HandleConfigureRequest;
     EventHandlerJumpTable[ColormapNotify]   = HandleColormapNotify;
+    EventHandlerJumpTable[MapNotify]        = HandleMapNotify;
+    EventHandlerJumpTable[UnmapNotify]      = HandleUnmapNotify;
+    EventHandlerJumpTable[DestroyNotify]    = HandleDestroyNotify;
+    EventHandlerJumpTable[PropertyNotify]   = HandlePropertyNotify;
+    EventHandlerJumpTable[ClientMessage]    = HandleClientMessage;
+    if (ShapesSupported)
+        EventHandlerJumpTable[ShapeEventBase + ShapeNotify] = HandleShapeNotify;
 
     if (signal_pipe[0] < 0 && pipe2(signal_pipe, O_CLOEXEC | O_NONBLOCK) != 0)
         signal_pipe[0] = signal_pipe[1] = -1;

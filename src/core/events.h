@@ -30,4 +30,10 @@ void NoteSignal(int sig);
 
 // Lifecycle handlers (client windows).
 void HandleMapRequest();
+void HandleMapNotify();
+void HandleUnmapNotify();
+void HandleDestroyNotify();
 void HandleConfigureRequest();
+void HandlePropertyNotify();
+void HandleClientMessage();
+void HandleShapeNotify();

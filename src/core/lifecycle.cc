@@ -1,26 +1,333 @@
-// Handlers that follow a client window through its life.
-// Until windows are captured into frames, a map request is granted as asked
-// and a configure request passes through unchanged.
+// Handlers that follow a client window through its life: map and unmap,
+// destruction, configure requests, property changes, client messages and
+// shape changes; and RestoreWithdrawnLocation, which hands a client back to
+// the root.
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/shape.h>
 
+#include <string>
+
+#include "config/functions.h"
+#include "core/add_window.h"
 #include "core/events.h"
+#include "core/lifecycle.h"
 #include "core/ortz.h"
+#include "decor/frame.h"
+#include "ops/focus.h"
+#include "ops/icons.h"
+#include "ops/misc.h"
 
-void HandleMapRequest()
+static bool IsClickToFocus(const ManagedWindow* t) { return t && (t->flags & IS_CLICK_TO_FOCUS); }
+
+void HandleMapRequest() { HandleMapRequestKeepRaised(None); }
+
+void HandleMapRequestKeepRaised(Window keep_raised)
 {
-    XMapWindow(dpy, Event.xmaprequest.window);
+    Event.xany.window = Event.xmaprequest.window;
+    Tmp_win = FindWindowRecord(Event.xany.window);
+    if (!PPosOverride)
+        XFlush(dpy);
+    if (!Tmp_win) {
+        Tmp_win = AddWindow(Event.xany.window);
+        if (!Tmp_win)
+            return;
+    }
+    if (keep_raised != None)
+        XRaiseWindow(dpy, keep_raised);
+    if (Tmp_win->flags & IS_ICONIFIED) {
+        // De-iconifying comes with icons.
+    } else {
+        int state = NormalState;
+        if (Tmp_win->wm_hints && (Tmp_win->wm_hints->flags & StateHint))
+            state = Tmp_win->wm_hints->initial_state;
+        if (Tmp_win->flags & STARTS_ICONIC)
+            state = IconicState;
+        if (isIconicState != 0)
+            state = isIconicState;
+        {
+            ServerGrab grab;
+            // Iconic start comes with icons; until then every state maps.
+            (void)state;
+            if (Tmp_win->desk == Scr.CurrentDesk) {
+                XMapWindow(dpy, Tmp_win->client_window);
+                XMapWindow(dpy, Tmp_win->frame_window.get());
+                Tmp_win->flags |= IS_MAP_PENDING;
+                SetMapStateProp(Tmp_win, NormalState);
+                if (IsClickToFocus(Tmp_win) && (!Scr.Focus || IsClickToFocus(Scr.Focus)))
+                    SetFocus(Tmp_win->client_window, Tmp_win, true);
+            } else {
+                XMapWindow(dpy, Tmp_win->client_window);
+                SetMapStateProp(Tmp_win, NormalState);
+            }
+            if (!PPosOverride)
+                XSync(dpy, False);
+        }
+    }
+    if (!PPosOverride)
+        KeepOnTop();
 }
+
+void HandleMapNotify()
+{
+    const XMapEvent& ev = Event.xmap;
+    if (!Tmp_win) {
+        if (ev.override_redirect && ev.window != Scr.NoFocusWin) {
+            XSelectInput(dpy, ev.window, FocusChangeMask);
+            Scr.UnknownWinFocused = ev.window;
+        }
+        return;
+    }
+    if (ev.event != ev.window)
+        return;
+    {
+        ServerGrab grab;
+        if (Tmp_win->icon_window)
+            XUnmapWindow(dpy, Tmp_win->icon_window);
+        if (Tmp_win->icon_pixmap_window)
+            XUnmapWindow(dpy, Tmp_win->icon_pixmap_window);
+        XMapSubwindows(dpy, Tmp_win->frame_window.get());
+        if (Tmp_win->desk == Scr.CurrentDesk)
+            XMapWindow(dpy, Tmp_win->frame_window.get());
+        if (IsClickToFocus(Tmp_win) && Scr.Focus && IsClickToFocus(Scr.Focus))
+            SetFocus(Tmp_win->client_window, Tmp_win, true);
+        XSync(dpy, False);
+    }
+    XFlush(dpy);
+    Tmp_win->flags |= IS_MAPPED;
+    Tmp_win->flags &= ~(IS_ICONIFIED | ICON_NOT_SHOWN | IS_MAP_PENDING);
+    KeepOnTop();
+}
+
+void HandleUnmapNotify()
+{
+    const XUnmapEvent& ev = Event.xunmap;
+    if (ev.event != ev.window)
+        return;
+    if (!Tmp_win)
+        Tmp_win = FindWindowRecord(ev.window);
+    if (!Tmp_win)
+        return;
+    ManagedWindow* t = Tmp_win;
+    if (Scr.Hilite == t)
+        Scr.Hilite = nullptr;
+    if (Scr.PreviousFocus == t)
+        Scr.PreviousFocus = nullptr;
+    if (Scr.Focus == t) {
+        if (IsClickToFocus(t) && t->next)
+            HandleHardFocus(t->next);
+        else
+            SetFocus(Scr.NoFocusWin, nullptr, true);
+        if (Scr.Focus == t)
+            SetFocus(Scr.NoFocusWin, nullptr, true);
+    }
+    if (!(t->flags & (IS_MAPPED | IS_ICONIFIED)))
+        return;  // an unmap we caused ourselves
+
+    ServerGrab grab;
+    Window child;
+    int rx, ry;
+    if (XTranslateCoordinates(dpy, ev.window, Scr.Root, 0, 0, &rx, &ry, &child)) {
+        // The client still exists: it withdrew, or somebody else took it.
+        XEvent reparent;
+        bool reparented = XCheckTypedWindowEvent(dpy, ev.window, ReparentNotify, &reparent);
+        SetMapStateProp(t, WithdrawnState);
+        if (reparented) {
+            if (t->old_border_width)
+                XSetWindowBorderWidth(dpy, ev.window, static_cast<unsigned>(t->old_border_width));
+            if (!(t->flags & HAS_NO_ICON) && t->wm_hints &&
+                (t->wm_hints->flags & IconWindowHint))
+                XUnmapWindow(dpy, t->wm_hints->icon_window);
+        } else {
+            RestoreWithdrawnLocation(t, false);
+        }
+        XRemoveFromSaveSet(dpy, ev.window);
+        XSelectInput(dpy, ev.window, NoEventMask);
+        Destroy(t);
+    }
+    // A client that is gone is released by its DestroyNotify.
+    XFlush(dpy);
+}
+
+void HandleDestroyNotify() { Destroy(Tmp_win); }
 
 void HandleConfigureRequest()
 {
     const XConfigureRequestEvent& cre = Event.xconfigurerequest;
+    Event.xany.window = cre.window;
+    Tmp_win = FindWindowRecord(cre.window);
+    ManagedWindow* t = Tmp_win;
+
+    if (!t || cre.window == t->icon_window) {
+        // Unmanaged windows (and icon windows) get what they ask for.
+        XWindowChanges xwc{};
+        xwc.x = cre.x;
+        xwc.y = cre.y;
+        xwc.width = cre.width;
+        xwc.height = cre.height;
+        xwc.border_width = cre.border_width;
+        unsigned mask = static_cast<unsigned>(cre.value_mask) &
+                        (CWX | CWY | CWWidth | CWHeight | CWBorderWidth);
+        XConfigureWindow(dpy, cre.window, mask, &xwc);
+        return;
+    }
+
+    if (cre.value_mask & CWStackMode) {
+        XWindowChanges xwc{};
+        ManagedWindow* sibling = (cre.value_mask & CWSibling) ? FindWindowRecord(cre.above) : nullptr;
+        xwc.sibling = sibling ? sibling->frame_window.get() : cre.above;
+        xwc.stack_mode = cre.detail;
+        unsigned mask = CWStackMode | (cre.value_mask & CWSibling ? CWSibling : 0);
+        XConfigureWindow(dpy, t->frame_window.get(), mask, &xwc);
+    }
+
+    if (ShapesSupported) {
+        int bounding = 0, clip = 0, xbs, ybs, xcs, ycs;
+        unsigned wbs, hbs, wcs, hcs;
+        XShapeQueryExtents(dpy, t->client_window, &bounding, &xbs, &ybs, &wbs, &hbs, &clip, &xcs,
+                           &ycs, &wcs, &hcs);
+        t->is_shaped = bounding;
+    }
+
+    int x = t->frame_x, y = t->frame_y, w = t->frame_width, h = t->frame_height;
+    if (cre.value_mask & CWBorderWidth)
+        t->old_border_width = cre.border_width;  // the client itself keeps border 0
+    if (cre.value_mask & CWX)
+        x = cre.x - t->handle_width - t->frame_border;
+    if (cre.value_mask & CWY)
+        y = cre.y - t->handle_width - t->title_height - t->frame_border;
+    if (cre.value_mask & CWWidth)
+        w = cre.width + 2 * t->handle_width;
+    if (cre.value_mask & CWHeight)
+        h = cre.height + t->title_height + 2 * t->handle_width;
+    SetupFrame(t, x, y, w, h, false);
+    KeepOnTop();
+}
+
+void HandlePropertyNotify()
+{
+    ManagedWindow* t = Tmp_win;
+    if (!t)
+        return;
+    Window root;
+    int x, y;
+    unsigned w, h, bw, depth;
+    if (!XGetGeometry(dpy, t->client_window, &root, &x, &y, &w, &h, &bw, &depth))
+        return;
+
+    const Atom atom = Event.xproperty.atom;
+    std::string text;
+    if (atom == XA_WM_NAME) {
+        if (!ReadTextProperty(t->client_window, XA_WM_NAME, text))
+            return;  // deleted: keep the old title
+        free_window_name(t);
+        t->name = text.empty() ? "Untitled" : text;
+        // Title redraw and the WindowTitle packet come with decorations and
+        // modules.
+        if (t->icon_name == "Untitled")
+            t->icon_name = t->name;
+    } else if (atom == XA_WM_ICON_NAME) {
+        if (!ReadTextProperty(t->client_window, XA_WM_ICON_NAME, text))
+            return;
+        free_icon_name(t);
+        t->icon_name = text.empty() ? "Untitled" : text;
+    } else if (atom == XA_WM_HINTS) {
+        t->wm_hints.reset(XGetWMHints(dpy, t->client_window));
+        // Rebuilding the icon comes with icons.
+    } else if (atom == XA_WM_NORMAL_HINTS) {
+        GetWindowSizeHints(t);
+        // Size constraints come with interactive resizing; the frame keeps
+        // its size until then.
+    } else if (atom == _XA_WM_PROTOCOLS) {
+        FetchWmProtocols(t);
+    } else if (atom == _XA_WM_STATE) {
+        if (IsClickToFocus(t) && Scr.Focus == t) {
+            Scr.Focus = nullptr;
+            SetFocus(t->client_window, t, false);
+        }
+    }
+}
+
+void HandleClientMessage()
+{
+    const XClientMessageEvent& cm = Event.xclient;
+    if (cm.message_type == _XA_WM_CHANGE_STATE && Tmp_win && cm.data.l[0] == IconicState &&
+        !(Tmp_win->flags & IS_ICONIFIED)) {
+        Window root, child;
+        int x = 0, y = 0, wx, wy;
+        unsigned mask;
+        XQueryPointer(dpy, Scr.Root, &root, &child, &x, &y, &wx, &wy, &mask);
+        XEvent button{};
+        button.type = 0;
+        button.xbutton.x_root = x;
+        button.xbutton.y_root = y;
+        ExecuteFunction("Iconify", Tmp_win, &button, C_FRAME, -1);
+        return;
+    }
+    if (Tmp_win && cm.window != Tmp_win->client_window) {
+        // A message for a frame or decoration window belongs to the client.
+        XEvent forward = Event;
+        forward.xclient.window = Tmp_win->client_window;
+        XSendEvent(dpy, Tmp_win->client_window, False, NoEventMask, &forward);
+    }
+}
+
+void HandleShapeNotify()
+{
+    if (!ShapesSupported || !Tmp_win)
+        return;
+    const auto& sev = reinterpret_cast<const XShapeEvent&>(Event);
+    if (sev.kind != ShapeBounding)
+        return;
+    Tmp_win->is_shaped = sev.shaped;
+    SetShape(Tmp_win, Tmp_win->frame_width);
+}
+
+void RestoreWithdrawnLocation(ManagedWindow* t, bool restart)
+{
+    if (!t)
+        return;
+    Window root, child;
+    int x, y;
+    unsigned w, h, bw, depth;
+    if (!XGetGeometry(dpy, t->client_window, &root, &x, &y, &w, &h, &bw, &depth))
+        return;
+    int rx = x, ry = y;
+    XTranslateCoordinates(dpy, t->frame_window.get(), Scr.Root, x, y, &rx, &ry, &child);
+    rx += t->x_gravity_offset;
+    ry += t->y_gravity_offset;
+
+    if (!restart) {
+        // Bring a frame that lies off the screen (another page) back onto it.
+        const int dw = Scr.MyDisplayWidth, dh = Scr.MyDisplayHeight;
+        if (t->frame_x < 0 || t->frame_y < 0 || t->frame_x >= dw || t->frame_y >= dh) {
+            const int hw = t->frame_width / 2, hh = t->frame_height / 2;
+            if (rx < -hw || rx > dw - hw) {
+                rx %= dw;
+                if (rx < -hw)
+                    rx += dw;
+            }
+            if (ry < -hh || ry > dh - hh) {
+                ry %= dh;
+                if (ry < -hh)
+                    ry += dh;
+            }
+        }
+    }
+
+    XReparentWindow(dpy, t->client_window, Scr.Root, XPos(rx), XPos(ry));
+    if ((t->flags & IS_ICONIFIED) && !(t->flags & HAS_NO_ICON)) {
+        if (t->icon_window)
+            XUnmapWindow(dpy, t->icon_window);
+        if (t->icon_pixmap_window)
+            XUnmapWindow(dpy, t->icon_pixmap_window);
+    }
     XWindowChanges xwc{};
-    xwc.x = cre.x;
-    xwc.y = cre.y;
-    xwc.width = cre.width;
-    xwc.height = cre.height;
-    xwc.border_width = cre.border_width;
-    xwc.sibling = cre.above;
-    xwc.stack_mode = cre.detail;
-    XConfigureWindow(dpy, cre.window, static_cast<unsigned>(cre.value_mask), &xwc);
+    xwc.x = XPos(rx);
+    xwc.y = XPos(ry);
+    xwc.border_width = t->old_border_width;
+    XConfigureWindow(dpy, t->client_window, CWX | CWY | CWBorderWidth, &xwc);
+    if (!restart)
+        XSync(dpy, False);
 }

@@ -22,6 +22,7 @@
 #include "config/functions.h"
 #include "core/button_pictures.h"
 #include "core/events.h"
+#include "core/lifecycle.h"
 #include "core/ortz.h"
 #include "decor/borders.h"
 #include "decor/colormaps.h"
@@ -33,6 +34,8 @@
 #include "lib/strutils.h"
 #include "menus/menus.h"
 #include "modules/module.h"
+#include "ops/focus.h"
+#include "ops/misc.h"
 
 #ifndef ORTZ_VERSION
 #define ORTZ_VERSION "0.1"
@@ -495,20 +498,137 @@ void StartupStuff()
     MakeMenus();
 }
 
+// Whether an existing top-level window is to be captured: not ours, not
+// override-redirect, and mapped or iconic. Notes its WM_STATE for the map
+// request that follows.
+static bool MappedNotOverride(Window w)
+{
+    isIconicState = 0;
+    if (w == Scr.NoFocusWin)
+        return false;
+    XWindowAttributes wa;
+    if (!XGetWindowAttributes(dpy, w, &wa))
+        return false;
+    Atom atype;
+    int aformat;
+    unsigned long nitems, bytes_remain;
+    unsigned char* prop = nullptr;
+    if (XGetWindowProperty(dpy, w, _XA_WM_STATE, 0L, 3L, False, _XA_WM_STATE, &atype, &aformat,
+                           &nitems, &bytes_remain, &prop) == Success) {
+        XPtr<unsigned char> owned(prop);
+        if (prop && aformat == 32 && nitems >= 1)
+            isIconicState = static_cast<int>(*reinterpret_cast<long*>(prop));
+    }
+    if (wa.override_redirect) {
+        XSelectInput(dpy, w, FocusChangeMask);
+        return false;
+    }
+    return isIconicState == IconicState || wa.map_state != IsUnmapped;
+}
+
+// Runs the map-request path for a window as if the client had asked.
+static void FakeMapRequest(Window w)
+{
+    Event = XEvent{};
+    Event.xmaprequest.type = MapRequest;
+    Event.xmaprequest.display = dpy;
+    Event.xmaprequest.parent = Scr.Root;
+    Event.xmaprequest.window = w;
+    HandleMapRequestKeepRaised(BlackoutWin);
+}
+
 void CaptureAllWindows()
 {
     PPosOverride = true;
-    // Capturing existing windows arrives with the capture subsystem.
+    Window root, parent;
+    Window* children = nullptr;
+    unsigned int count = 0;
+    if (!XQueryTree(dpy, Scr.Root, &root, &parent, &children, &count)) {
+        PPosOverride = false;
+        return;
+    }
+    XPtr<Window> owned(children);
+    // A client's icon window is never managed as a window of its own.
+    for (unsigned i = 0; i < count; ++i) {
+        if (children[i] == None)
+            continue;
+        XPtr<XWMHints> hints(XGetWMHints(dpy, children[i]));
+        if (!hints || !(hints->flags & IconWindowHint))
+            continue;
+        for (unsigned j = 0; j < count; ++j)
+            if (children[j] == hints->icon_window)
+                children[j] = None;
+    }
+    for (unsigned i = 0; i < count; ++i) {
+        if (children[i] != None && MappedNotOverride(children[i])) {
+            XUnmapWindow(dpy, children[i]);
+            FakeMapRequest(children[i]);
+        }
+    }
     isIconicState = 0;
     PPosOverride = false;
     Scr.flags |= WindowsCaptured;
+    KeepOnTop();
 }
 
+void Recapture(XEvent*, Window, ManagedWindow*, int, const char*, int*)
+{
+    Window root, parent;
+    Window* children = nullptr;
+    unsigned int count = 0;
+    if (!XQueryTree(dpy, Scr.Root, &root, &parent, &children, &count))
+        return;
+    XPtr<Window> owned(children);
+    BlackoutScreen();
+    PPosOverride = true;
+    {
+        ServerGrab grab;
+        for (unsigned i = 0; i < count; ++i) {
+            ManagedWindow* t = FindWindowRecord(children[i]);
+            if (!t)
+                continue;
+            // Frames are the root's children; their clients come back.
+            Window client = t->client_window;
+            isIconicState = 0;
+            Atom atype;
+            int aformat;
+            unsigned long nitems, bytes_remain;
+            unsigned char* prop = nullptr;
+            if (XGetWindowProperty(dpy, client, _XA_WM_STATE, 0L, 3L, False, _XA_WM_STATE,
+                                   &atype, &aformat, &nitems, &bytes_remain, &prop) == Success) {
+                XPtr<unsigned char> state(prop);
+                if (prop && aformat == 32 && nitems >= 1)
+                    isIconicState = static_cast<int>(*reinterpret_cast<long*>(prop));
+            }
+            long desk = t->desk;
+            XChangeProperty(dpy, client, _XA_WM_DESKTOP, _XA_WM_DESKTOP, 32, PropModeReplace,
+                            reinterpret_cast<unsigned char*>(&desk), 1);
+            XSelectInput(dpy, client, NoEventMask);
+            XUnmapWindow(dpy, t->frame_window.get());
+            XUnmapWindow(dpy, client);
+            RestoreWithdrawnLocation(t, true);
+            Destroy(t);
+            FakeMapRequest(client);
+        }
+        UnBlackoutScreen();
+        isIconicState = 0;
+        PPosOverride = false;
+        KeepOnTop();
+    }
+    XSync(dpy, False);
+}
+
+// Gives every client back to the root where it asked to be and drops the
+// frames; the records stay (the process is about to end or re-execute).
 static void Reborder()
 {
     {
         ServerGrab grab;
-        // Windows go back to the root with the capture subsystem.
+        for (ManagedWindow* t = Scr.OrtzRoot.next; t; t = t->next) {
+            RestoreWithdrawnLocation(t, true);
+            XUnmapWindow(dpy, t->frame_window.get());
+            t->frame_window.reset();
+        }
     }
     XSetInputFocus(dpy, PointerRoot, RevertToPointerRoot, CurrentTime);
     XSync(dpy, False);

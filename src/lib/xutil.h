@@ -61,12 +61,25 @@ inline int FreeGCWrapper(Display* d, GC gc) { return XFreeGC(d, gc); }
 using XGC = XResource<GC, FreeGCWrapper>;
 
 // Scoped server grab: an early return can never leave the server grabbed.
+// Grabs nest: the server does not count them, so only the outermost one
+// talks to it.
 class ServerGrab {
 public:
-    ServerGrab() { XGrabServer(dpy); }
-    ~ServerGrab() { XUngrabServer(dpy); }
+    ServerGrab()
+    {
+        if (depth_++ == 0)
+            XGrabServer(dpy);
+    }
+    ~ServerGrab()
+    {
+        if (--depth_ == 0 && dpy)
+            XUngrabServer(dpy);
+    }
     ServerGrab(const ServerGrab&) = delete;
     ServerGrab& operator=(const ServerGrab&) = delete;
+
+private:
+    static inline int depth_ = 0;
 };
 
 // A file descriptor that closes itself.

@@ -1,0 +1,458 @@
+// Capturing a client window: reads the client's names and hints, looks up
+// its style, chooses its decorations and place, builds the frame around it,
+// reparents it, and announces it.
+#include "core/add_window.h"
+
+#include <X11/Xatom.h>
+#include <X11/Xresource.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/shape.h>
+
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include "config/bindings.h"
+#include "config/decorations.h"
+#include "config/style.h"
+#include "core/ortz.h"
+#include "decor/frame.h"
+#include "ops/focus.h"
+#include "ops/placement.h"
+
+bool ReadTextProperty(Window w, Atom property, std::string& out)
+{
+    XTextProperty text{};
+    if (!XGetTextProperty(dpy, w, &text, property))
+        return false;
+    XPtr<unsigned char> owned(text.value);
+    if (!text.value || text.format != 8) {
+        out.clear();
+        return true;
+    }
+    const char* s = reinterpret_cast<const char*>(text.value);
+    out.assign(s, strnlen(s, text.nitems));
+    return true;
+}
+
+void FetchWmProtocols(ManagedWindow* t)
+{
+    Atom* protocols = nullptr;
+    int n = 0;
+    if (!XGetWMProtocols(dpy, t->client_window, &protocols, &n)) {
+        // Old clients typed the property WM_PROTOCOLS instead of ATOM.
+        Atom atype;
+        int aformat;
+        unsigned long nitems = 0, bytes_remain;
+        unsigned char* prop = nullptr;
+        if (XGetWindowProperty(dpy, t->client_window, _XA_WM_PROTOCOLS, 0L, 10L, False,
+                               _XA_WM_PROTOCOLS, &atype, &aformat, &nitems, &bytes_remain,
+                               &prop) != Success)
+            return;
+        protocols = reinterpret_cast<Atom*>(prop);
+        n = prop && aformat == 32 ? static_cast<int>(nitems) : 0;
+    }
+    XPtr<Atom> owned(protocols);
+    for (int i = 0; i < n; ++i) {
+        if (protocols[i] == _XA_WM_TAKE_FOCUS)
+            t->flags |= HAS_TAKE_FOCUS;
+        else if (protocols[i] == _XA_WM_DELETE_WINDOW)
+            t->flags |= HAS_DELETE_WINDOW;
+    }
+}
+
+void GetWindowSizeHints(ManagedWindow* t)
+{
+    long supplied = 0;
+    XSizeHints& h = t->size_hints;
+    if (!XGetWMNormalHints(dpy, t->client_window, &h, &supplied))
+        h.flags = 0;
+    if (h.flags & PResizeInc) {
+        // Sizes are divided by the increments later: never let them be 0 or
+        // negative.
+        if (h.width_inc <= 0)
+            h.width_inc = 1;
+        if (h.height_inc <= 0)
+            h.height_inc = 1;
+    } else {
+        h.width_inc = h.height_inc = 1;
+    }
+    if (!(h.flags & PBaseSize)) {
+        if (h.flags & PMinSize) {
+            h.base_width = h.min_width;
+            h.base_height = h.min_height;
+        } else {
+            h.base_width = h.base_height = 0;
+        }
+    }
+    if (!(h.flags & PMinSize)) {
+        h.min_width = h.base_width;
+        h.min_height = h.base_height;
+    }
+    if (!(h.flags & PMaxSize)) {
+        h.max_width = 32767;
+        h.max_height = 32767;
+    }
+    if (h.max_width < h.min_width)
+        h.max_width = 32767;
+    if (h.max_height < h.min_height)
+        h.max_height = 32767;
+    if (h.min_height <= 0)
+        h.min_height = 1;
+    if (h.min_width <= 0)
+        h.min_width = 1;
+    if (!(h.flags & PWinGravity)) {
+        h.win_gravity = NorthWestGravity;
+        h.flags |= PWinGravity;
+    }
+    // Aspect ratios with a zero term are meaningless; drop them rather than
+    // divide by them later.
+    if ((h.flags & PAspect) && (h.min_aspect.x <= 0 || h.min_aspect.y <= 0 ||
+                                h.max_aspect.x <= 0 || h.max_aspect.y <= 0))
+        h.flags &= ~PAspect;
+}
+
+// The start desk a client asks for on its command line: -workspace N or an
+// -xrm line setting ortz.desk.
+static bool DeskFromCommand(Window w, int& desk)
+{
+    char** argv = nullptr;
+    int argc = 0;
+    if (!XGetCommand(dpy, w, &argv, &argc) || !argv)
+        return false;
+    static XrmOptionDescRec table[] = {
+        {const_cast<char*>("-workspacf"), const_cast<char*>("*junk"), XrmoptionSepArg, nullptr},
+        {const_cast<char*>("-workspace"), const_cast<char*>("*desk"), XrmoptionSepArg, nullptr},
+        {const_cast<char*>("-xrn"), nullptr, XrmoptionResArg, nullptr},
+        {const_cast<char*>("-xrm"), nullptr, XrmoptionResArg, nullptr},
+    };
+    static bool initialised = false;
+    if (!initialised) {
+        XrmInitialize();
+        initialised = true;
+    }
+    XrmDatabase db = nullptr;
+    XrmParseCommand(&db, table, 4, "ortz", &argc, argv);
+    XFreeStringList(argv);
+    bool found = false;
+    char* type = nullptr;
+    XrmValue value{};
+    if (db && XrmGetResource(db, "ortz.desk", "Ortz.Desk", &type, &value) && value.addr &&
+        value.size > 0 && *value.addr) {
+        desk = atoi(value.addr);
+        found = true;
+    }
+    if (db)
+        XrmDestroyDatabase(db);
+    return found;
+}
+
+// Parses and allocates a colour in the root's colormap.
+static bool AllocNamedColor(const std::string& name, unsigned long& pixel)
+{
+    if (name.empty())
+        return false;
+    XColor color{};
+    Colormap cmap = DefaultColormap(dpy, Scr.screen);
+    if (!XParseColor(dpy, cmap, name.c_str(), &color) || !XAllocColor(dpy, cmap, &color))
+        return false;
+    pixel = color.pixel;
+    return true;
+}
+
+static Window CreateChild(Window parent, int x, int y, int w, int h, unsigned long mask,
+                          XSetWindowAttributes& attr)
+{
+    return XCreateWindow(dpy, parent, XPos(x), XPos(y), XSize(w), XSize(h), 0, CopyFromParent,
+                         InputOutput, CopyFromParent, mask, &attr);
+}
+
+// The frame and every decoration window inside it.
+static void CreateFrameWindows(ManagedWindow* t)
+{
+    XSetWindowAttributes attr{};
+    unsigned long valuemask = CWBorderPixel | CWCursor | CWEventMask;
+    if (Scr.d_depth < 2) {
+        attr.background_pixmap = Scr.LightGrayStipple;
+        if (t->flags & IS_STICKY)
+            attr.background_pixmap = Scr.StickyStipple;
+        if (attr.background_pixmap)
+            valuemask |= CWBackPixmap;
+    } else {
+        attr.background_pixel = Scr.DefaultBack;
+        valuemask |= CWBackPixel;
+    }
+    attr.border_pixel = Scr.DefaultFore;
+    attr.cursor = Scr.OrtzCursors[DEFAULT];
+    attr.event_mask = SubstructureRedirectMask | ButtonPressMask | ButtonReleaseMask |
+                      EnterWindowMask | LeaveWindowMask | ExposureMask;
+    t->frame_window.reset(XCreateWindow(dpy, Scr.Root, XPos(t->frame_x), XPos(t->frame_y),
+                                        XSize(t->frame_width), XSize(t->frame_height),
+                                        static_cast<unsigned>(t->frame_border), CopyFromParent,
+                                        InputOutput, CopyFromParent, valuemask, &attr));
+    const Window frame = t->frame_window.get();
+    const int hl = t->handle_width;
+    t->client_parent = XCreateWindow(
+        dpy, frame, hl, hl + t->title_height, XSize(t->frame_width - 2 * hl),
+        XSize(t->frame_height - 2 * hl - t->title_height), static_cast<unsigned>(t->frame_border),
+        CopyFromParent, InputOutput, CopyFromParent, valuemask, &attr);
+
+    // Decorations get the frame's look but no substructure redirection.
+    attr.event_mask = ButtonPressMask | ButtonReleaseMask | EnterWindowMask | LeaveWindowMask |
+                      ExposureMask;
+    valuemask &= ~CWBorderPixel;
+    if (t->flags & HAS_HANDLES) {
+        for (int i = 0; i < 4; ++i) {
+            attr.cursor = Scr.OrtzCursors[TOP_LEFT + i];
+            t->corner_windows[i] =
+                CreateChild(frame, 0, 0, t->corner_size, t->corner_size, valuemask, attr);
+        }
+    }
+    if (t->flags & HAS_TITLE) {
+        t->title_width = t->frame_width - 2 * t->corner_size + t->frame_border - 3;
+        if (t->title_width < 1)
+            t->title_width = 1;
+        attr.cursor = Scr.OrtzCursors[TITLE_CURSOR];
+        t->title_window = CreateChild(frame, hl + t->title_height + 1, hl, t->title_width,
+                                      t->title_height, valuemask, attr);
+        attr.cursor = Scr.OrtzCursors[SYS];
+        const int th = t->title_height;
+        for (int i = MAX_BUTTONS - 1; i >= 0; --i) {
+            if (i < Scr.nr_left_buttons && t->left_buttons[i])
+                t->left_buttons[i] = CreateChild(frame, th * i, 0, th, th, valuemask, attr);
+            else
+                t->left_buttons[i] = None;
+            if (i < Scr.nr_right_buttons && t->right_buttons[i])
+                t->right_buttons[i] = CreateChild(frame, t->title_width - th * (i + 1), 0, th, th,
+                                                  valuemask, attr);
+            else
+                t->right_buttons[i] = None;
+        }
+        // The mini icon comes with the picture cache.
+    } else {
+        for (int i = 0; i < MAX_BUTTONS; ++i)
+            t->left_buttons[i] = t->right_buttons[i] = None;
+    }
+    if (t->flags & HAS_HANDLES) {
+        for (int i = 0; i < 4; ++i) {
+            attr.cursor = Scr.OrtzCursors[TOP + i];
+            t->side_windows[i] = CreateChild(frame, 0, 0, hl, hl, valuemask, attr);
+        }
+    }
+}
+
+// Every window of the frame leads to the record.
+static void SaveContexts(ManagedWindow* t)
+{
+    auto save = [t](Window w) {
+        if (w)
+            XSaveContext(dpy, w, OrtzContext, reinterpret_cast<XPointer>(t));
+    };
+    save(t->client_window);
+    save(t->frame_window.get());
+    save(t->client_parent);
+    if (t->flags & HAS_TITLE) {
+        save(t->title_window);
+        for (int i = 0; i < Scr.nr_left_buttons && i < MAX_BUTTONS; ++i)
+            save(t->left_buttons[i]);
+        for (int i = 0; i < Scr.nr_right_buttons && i < MAX_BUTTONS; ++i)
+            save(t->right_buttons[i]);
+    }
+    if (t->flags & HAS_HANDLES) {
+        for (int i = 0; i < 4; ++i) {
+            save(t->side_windows[i]);
+            save(t->corner_windows[i]);
+        }
+    }
+}
+
+static void ReadAttributes(ManagedWindow* t)
+{
+    if (!XGetWindowAttributes(dpy, t->client_window, &t->attributes))
+        t->attributes.colormap = Scr.OrtzRoot.attributes.colormap;
+}
+
+static bool ClientGeometry(Window w, int& x, int& y, int& width, int& height, int& bw)
+{
+    Window root;
+    unsigned uw, uh, ubw, depth;
+    if (!XGetGeometry(dpy, w, &root, &x, &y, &uw, &uh, &ubw, &depth))
+        return false;
+    width = static_cast<int>(uw);
+    height = static_cast<int>(uh);
+    bw = static_cast<int>(ubw);
+    return true;
+}
+
+// Steps done with the server grabbed: the client's border, colours, the
+// window list, the frame, the reparenting, the grabs and the contexts.
+static void BuildFrame(ManagedWindow* t, const StyleLookup& style)
+{
+    const Window w = t->client_window;
+    XSetWindowBorderWidth(dpy, w, 0);
+    t->flags &= ~(IS_ICONIFIED | IS_MAXIMIZED | ICON_NOT_SHOWN);
+
+    t->text_pixel = Scr.DefaultTitleFore;
+    t->back_pixel = Scr.DefaultTitleBack;
+    if (style.flags & STYLE_FORE_COLOR)
+        AllocNamedColor(style.fore_colour, t->text_pixel);
+    if (style.flags & STYLE_BACK_COLOR)
+        AllocNamedColor(style.back_colour, t->back_pixel);
+
+    t->next = Scr.OrtzRoot.next;
+    if (t->next)
+        t->next->prev = t;
+    t->prev = &Scr.OrtzRoot;
+    Scr.OrtzRoot.next = t;
+
+    t->frame_x = t->client_x() + t->old_border_width - t->frame_border;
+    t->frame_y = t->client_y() + t->old_border_width - t->frame_border;
+    t->frame_width = t->client_width() + 2 * t->handle_width;
+    t->frame_height = t->client_height() + t->title_height + 2 * t->handle_width;
+
+    CreateFrameWindows(t);
+
+    XMapSubwindows(dpy, t->frame_window.get());
+    XRaiseWindow(dpy, t->client_parent);
+    XReparentWindow(dpy, w, t->client_parent, 0, 0);
+
+    XSetWindowAttributes client_attr{};
+    client_attr.event_mask = EnterWindowMask | LeaveWindowMask | VisibilityChangeMask |
+                             StructureNotifyMask | FocusChangeMask | PropertyChangeMask |
+                             ColormapChangeMask;
+    client_attr.do_not_propagate_mask = ButtonPressMask | ButtonReleaseMask;
+    XChangeWindowAttributes(dpy, w, CWEventMask | CWDontPropagate, &client_attr);
+
+    std::string text;
+    if (ReadTextProperty(w, XA_WM_NAME, text) && !text.empty())
+        t->name = text;
+    else
+        t->name = "Untitled";
+
+    XAddToSaveSet(dpy, w);
+
+    t->flags &= ~IS_MAPPED;
+    int fw = t->frame_width, fh = t->frame_height;
+    t->frame_width = t->frame_height = 0;  // lay everything out as resized
+    SetupFrame(t, t->frame_x, t->frame_y, fw, fh, true);
+    t->icon_window = None;
+
+    GrabButtons(t);
+    GrabKeys(t);
+    SaveContexts(t);
+    RaiseWindow(t);
+    KeepOnTop();
+}
+
+ManagedWindow* AddWindow(Window w)
+{
+    NeedToResizeToo = false;
+    auto t = std::make_unique<ManagedWindow>();
+    t->flags = 0;
+    t->client_window = w;
+
+    int gx = 0, gy = 0, gw = 0, gh = 0, gbw = 0;
+    if (!PPosOverride && !ClientGeometry(w, gx, gy, gw, gh, gbw))
+        return nullptr;
+
+    // Names; style_name is what the style list is searched with.
+    std::string text;
+    if (ReadTextProperty(w, XA_WM_NAME, text) && !text.empty())
+        t->name = text;
+    else
+        t->name = "Untitled";
+    t->style_name = t->name;
+    if (ReadTextProperty(w, XA_WM_ICON_NAME, text) && !text.empty()) {
+        t->icon_name = text;
+        t->style_name = text;
+    }
+    XClassHint class_hint{};
+    if (XGetClassHint(dpy, w, &class_hint)) {
+        t->res_name.reset(class_hint.res_name);
+        t->res_class.reset(class_hint.res_class);
+    }
+    if (t->res_name) {
+        t->style_name = t->res_name.get();
+        if (t->icon_name.empty())
+            t->icon_name = t->res_name.get();
+    } else if (t->res_class) {
+        t->style_name = t->res_class.get();
+        if (t->icon_name.empty())
+            t->icon_name = t->res_class.get();
+    }
+
+    FetchWmProtocols(t.get());
+    ReadAttributes(t.get());
+    t->wm_hints.reset(XGetWMHints(dpy, w));
+    if (XGetTransientForHint(dpy, w, &t->transient_for) && t->transient_for != None)
+        t->flags |= IS_TRANSIENT;
+    else
+        t->flags &= ~IS_TRANSIENT;
+    t->old_border_width = t->attributes.border_width;
+
+    if (ShapesSupported) {
+        XShapeSelectInput(dpy, w, ShapeNotifyMask);
+        int bounding = 0, clip = 0, xbs, ybs, xcs, ycs;
+        unsigned wbs, hbs, wcs, hcs;
+        XShapeQueryExtents(dpy, w, &bounding, &xbs, &ybs, &wbs, &hbs, &clip, &xcs, &ycs, &wcs,
+                           &hcs);
+        t->is_shaped = bounding;
+    }
+
+    t->flags |= HAS_HANDLES | HAS_TITLE;
+    t->title_height = Scr.TitleHeight + t->frame_border;
+
+    XClassHint lookup_hint{t->res_name.get(), t->res_class.get()};
+    StyleLookup style = LookInList(t->style_name.c_str(), &lookup_hint);
+    t->mini_icon_name = style.mini_icon_file;
+    t->no_button_mask = style.no_button_mask;
+    for (int i = 0; i < 4; ++i)
+        t->icon_box[i] = style.icon_box[i];
+
+    GetMwmHints(t.get());
+    GetOlHints(t.get());
+    SelectDecor(t.get(), style.flags, style.border_width, style.handle_width);
+    t->flags |= style.flags & STYLE_FLAG_MASK;
+
+    if (!style.icon_file.empty())
+        t->icon_file = style.icon_file;
+    else if (t->wm_hints && (t->wm_hints->flags & (IconPixmapHint | IconWindowHint)))
+        t->icon_file.clear();
+    else
+        t->icon_file = Scr.DefaultIcon;
+
+    GetWindowSizeHints(t.get());
+    t->frame_width = t->client_width() + 2 * t->handle_width;
+    t->frame_height = t->client_height() + t->title_height + 2 * t->handle_width;
+
+    int desk = style.desk;
+    if (DeskFromCommand(w, desk)) {
+        style.desk = desk;
+        style.flags |= STYLE_STARTS_ON_DESK;
+    }
+    if (!PlaceWindow(t.get(), style.flags, style.desk)) {
+        t.release();  // placement has released the record itself
+        return nullptr;
+    }
+
+    ManagedWindow* tw = nullptr;
+    {
+        ServerGrab grab;
+        if (!ClientGeometry(w, gx, gy, gw, gh, gbw))
+            return nullptr;
+        tw = t.release();  // the window list owns it from here
+        BuildFrame(tw, style);
+    }
+
+    // The client sits at (0, 0) of its parent, which redirects its
+    // configure requests, so its root position follows from the frame's.
+    tw->x_gravity_offset -= tw->frame_x + tw->frame_border;
+    tw->y_gravity_offset -= tw->frame_y + tw->frame_border;
+
+    if (tw->flags & IS_CLICK_TO_FOCUS)
+        GrabFocusButtons(tw);
+
+    FetchWmProtocols(tw);
+    ReadAttributes(tw);
+    return tw;
+}

@@ -1,0 +1,22 @@
+// The client lifecycle handlers and the hand-back of a client to the root.
+#pragma once
+
+#include <X11/Xlib.h>
+
+#include "config/functions.h"
+
+struct ManagedWindow;
+
+// The body of the map-request handler; start-up capture passes the
+// blackout window to keep above the windows it maps.
+void HandleMapRequestKeepRaised(Window keep_raised);
+
+// Gives the client back to the root where it asked to be (frame position
+// plus the gravity offsets), with its own border width. Without restart an
+// off-screen position is wrapped back onto the screen, and the server is
+// synchronised.
+void RestoreWithdrawnLocation(ManagedWindow* tmp_win, bool restart);
+
+// The Recapture command: gives every client back and captures it anew with
+// the current styles, decorations and bindings, keeping its desk and state.
+CommandFn Recapture;

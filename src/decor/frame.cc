@@ -1,0 +1,168 @@
+// Frame layout: SetupFrame is the one routine that gives a managed window a
+// new position or size; SetShape keeps a shaped client's frame in step.
+#include "decor/frame.h"
+
+#include <X11/Xlib.h>
+#include <X11/extensions/shape.h>
+
+#include <algorithm>
+
+#include "core/ortz.h"
+
+unsigned XSize(int v) { return static_cast<unsigned>(std::clamp(v, 1, 0xffff)); }
+int XPos(int v) { return std::clamp(v, -0x8000, 0x7fff); }
+
+static void Place(Window w, int x, int y, int width, int height)
+{
+    XMoveResizeWindow(dpy, w, XPos(x), XPos(y), XSize(width), XSize(height));
+}
+
+// Halving that rounds toward minus infinity, so a mini icon taller than the
+// title sits above the title's top edge.
+static int FloorHalf(int v) { return v >= 0 ? v / 2 : -((-v + 1) / 2); }
+
+static void PlaceTitle(ManagedWindow* t, int w)
+{
+    const int hl = t->handle_width, fb = t->frame_border;
+    t->title_x = hl >= w - hl ? -10 : hl;
+    t->title_y = hl;
+    Place(t->title_window, t->title_x, t->title_y, t->title_width, t->title_height);
+
+    int x = hl + 2;
+    // The system-menu button takes the mini icon's size when there is one.
+    int bw = 16, bh = 14;
+    if (t->mini_icon) {
+        // Picture sizes come with the picture cache.
+    }
+    if (t->left_buttons[0]) {
+        int y = FloorHalf(t->title_height - bh) + hl - 1;
+        if (x + bw >= w - hl)
+            x = -bw;
+        Place(t->left_buttons[0], x, y, bw, bh);
+        x += bw + 2;
+    }
+    const int BW = Scr.ButtonWidth, BH = Scr.ButtonHeight;
+    for (int i = 1; i < Scr.nr_left_buttons && i < MAX_BUTTONS; ++i) {
+        if (!t->left_buttons[i])
+            continue;
+        int y = FloorHalf(t->title_height - BH) + hl + 2;
+        if (x + BW >= w - hl)
+            x = -BW;
+        Place(t->left_buttons[i], x, y, BW, BH);
+        x += BW + 2;
+    }
+    x = w - hl + fb;
+    for (int i = 0; i < Scr.nr_right_buttons && i < MAX_BUTTONS; ++i) {
+        if (!t->right_buttons[i])
+            continue;
+        int y = FloorHalf(t->title_height - BH) + hl;
+        x -= BW;
+        if (hl >= x)
+            x = -BW;
+        Place(t->right_buttons[i], x, y, BW, BH);
+    }
+}
+
+static void PlaceHandles(ManagedWindow* t, int w, int h)
+{
+    const int hl = t->handle_width, fb = t->frame_border;
+    t->corner_size = Scr.TitleHeight + fb + hl;
+    if (w < 2 * t->corner_size)
+        t->corner_size = w / 3;
+    if (h < 2 * t->corner_size)
+        t->corner_size = h / 3;
+    const int cs = t->corner_size;
+    int xw = w - 2 * cs + fb;
+    if (xw <= 1)
+        xw = 2;
+    int yh = h - 2 * cs;
+    if (yh <= 1)
+        yh = 2;
+    Place(t->side_windows[0], cs, 0, xw, hl);
+    Place(t->side_windows[1], w - hl + fb, cs, hl, yh);
+    Place(t->side_windows[2], cs, h - hl + fb, xw, hl + fb);
+    Place(t->side_windows[3], 0, cs, hl, yh);
+    Place(t->corner_windows[0], 0, 0, cs, cs);
+    Place(t->corner_windows[1], w - cs + fb, 0, cs, cs);
+    Place(t->corner_windows[2], 0, h - cs, cs, cs);
+    Place(t->corner_windows[3], w - cs + fb, h - cs, cs, cs);
+}
+
+void SetupFrame(ManagedWindow* t, int x, int y, int w, int h, bool send_configure)
+{
+    if (!(t->flags & IS_MAXIMIZED)) {
+        t->normal_x = x;
+        t->normal_y = y;
+        t->normal_width = w;
+        t->normal_height = h;
+    }
+    const bool resized = w != t->frame_width || h != t->frame_height;
+    if (!resized && (x != t->frame_x || y != t->frame_y))
+        send_configure = true;
+
+    const int hl = t->handle_width, fb = t->frame_border;
+    if (resized) {
+        if (t->flags & HAS_TITLE)
+            t->title_height = Scr.TitleHeight + fb;
+        t->title_width = w - 2 * hl + fb;
+        if (t->title_width <= 0)
+            t->title_width = 1;
+        if (t->flags & HAS_TITLE)
+            PlaceTitle(t, w);
+        if (t->flags & HAS_HANDLES)
+            PlaceHandles(t, w, h);
+    }
+
+    const int th = t->title_height;
+    t->client_width() = w - 2 * hl;
+    t->client_height() = h - th - 2 * hl;
+    XResizeWindow(dpy, t->client_window, XSize(t->client_width()), XSize(t->client_height()));
+    Place(t->client_parent, hl - fb, hl + th - fb, t->client_width(), t->client_height());
+
+    t->frame_x = x;
+    t->frame_y = y;
+    t->frame_width = w;
+    t->frame_height = h;
+    Place(t->frame_window.get(), x, y, w, h);
+
+    if (ShapesSupported && resized && t->is_shaped)
+        SetShape(t, w);
+
+    // Capture at start-up runs without waiting for the server each time.
+    if (!PPosOverride)
+        XSync(dpy, False);
+
+    if (send_configure) {
+        XEvent client_event{};
+        client_event.type = ConfigureNotify;
+        client_event.xconfigure.display = dpy;
+        client_event.xconfigure.event = t->client_window;
+        client_event.xconfigure.window = t->client_window;
+        client_event.xconfigure.x = x + hl;
+        client_event.xconfigure.y = y + th + hl;
+        client_event.xconfigure.width = w - 2 * hl;
+        client_event.xconfigure.height = h - 2 * hl - th;
+        client_event.xconfigure.border_width = fb;
+        client_event.xconfigure.above = t->frame_window.get();
+        client_event.xconfigure.override_redirect = False;
+        XSendEvent(dpy, t->client_window, False, StructureNotifyMask, &client_event);
+    }
+}
+
+void SetShape(ManagedWindow* t, int w)
+{
+    if (!ShapesSupported)
+        return;
+    const int hl = t->handle_width;
+    XShapeCombineShape(dpy, t->frame_window.get(), ShapeBounding, hl, t->title_height + hl,
+                       t->client_window, ShapeBounding, ShapeSet);
+    if (t->title_window) {
+        XRectangle rect;
+        rect.x = static_cast<short>(XPos(hl));
+        rect.y = static_cast<short>(XPos(t->title_y));
+        rect.width = static_cast<unsigned short>(XSize(w - 2 * hl + t->frame_border));
+        rect.height = static_cast<unsigned short>(XSize(t->title_height));
+        XShapeCombineRectangles(dpy, t->frame_window.get(), ShapeBounding, 0, 0, &rect, 1,
+                                ShapeUnion, Unsorted);
+    }
+}

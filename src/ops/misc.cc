@@ -1,0 +1,105 @@
+// Releasing a managed window: no reference, context entry or X resource of
+// ours may outlive the record.
+#include "ops/misc.h"
+
+#include "core/events.h"
+#include "core/input.h"
+#include "core/ortz.h"
+#include "ops/focus.h"
+
+// Names are owned strings in the record, so releasing one only empties it.
+void free_window_name(ManagedWindow* t)
+{
+    if (t)
+        t->name.clear();
+}
+
+void free_icon_name(ManagedWindow* t)
+{
+    if (t)
+        t->icon_name.clear();
+}
+
+void FreeWindowNames(ManagedWindow* t)
+{
+    free_icon_name(t);
+    free_window_name(t);
+}
+
+void Destroy(ManagedWindow* t)
+{
+    if (!t)
+        return;
+    XUnmapWindow(dpy, t->frame_window.get());
+    if (!PPosOverride)
+        XSync(dpy, False);
+
+    if (t == Scr.Hilite)
+        Scr.Hilite = nullptr;
+
+    if (Scr.PreviousFocus == t)
+        Scr.PreviousFocus = nullptr;
+    if (ButtonWindow == t)
+        ButtonWindow = nullptr;
+
+    if (t == Scr.Focus) {
+        if ((t->flags & IS_CLICK_TO_FOCUS) && t->next)
+            HandleHardFocus(t->next);
+        else
+            SetFocus(Scr.NoFocusWin, nullptr, true);
+    }
+    if (FocusOnNextTimeStamp == t)
+        FocusOnNextTimeStamp = nullptr;
+    if (Scr.Ungrabbed == t)
+        Scr.Ungrabbed = nullptr;
+    if (Scr.pushed_window == t)
+        Scr.pushed_window = &Scr.OrtzRoot;
+    if (Scr.LastWindowRaised == t)
+        Scr.LastWindowRaised = nullptr;
+
+    // The decorations are the frame's children and go with it.
+    XDeleteContext(dpy, t->frame_window.get(), OrtzContext);
+    XDeleteContext(dpy, t->client_parent, OrtzContext);
+    XDeleteContext(dpy, t->client_window, OrtzContext);
+    t->frame_window.reset();
+
+    if ((t->flags & OWNS_ICON_PIXMAP) && t->icon_pixmap)
+        XFreePixmap(dpy, t->icon_pixmap);
+    if (t->icon_window) {
+        XDestroyWindow(dpy, t->icon_window);
+        XDeleteContext(dpy, t->icon_window, OrtzContext);
+    }
+    if (t->icon_pixmap_window) {
+        // A client's own icon window is only forgotten.
+        if (t->flags & OWNS_ICON_PIXMAP_WINDOW)
+            XDestroyWindow(dpy, t->icon_pixmap_window);
+        XDeleteContext(dpy, t->icon_pixmap_window, OrtzContext);
+    }
+    if (t->flags & HAS_TITLE) {
+        XDeleteContext(dpy, t->title_window, OrtzContext);
+        for (int i = 0; i < Scr.nr_left_buttons && i < MAX_BUTTONS; ++i)
+            if (t->left_buttons[i])
+                XDeleteContext(dpy, t->left_buttons[i], OrtzContext);
+        for (int i = 0; i < Scr.nr_right_buttons && i < MAX_BUTTONS; ++i)
+            if (t->right_buttons[i])
+                XDeleteContext(dpy, t->right_buttons[i], OrtzContext);
+    }
+    if (t->flags & HAS_HANDLES) {
+        for (int i = 0; i < 4; ++i) {
+            XDeleteContext(dpy, t->side_windows[i], OrtzContext);
+            XDeleteContext(dpy, t->corner_windows[i], OrtzContext);
+        }
+    }
+
+    t->prev->next = t->next;
+    if (t->next)
+        t->next->prev = t->prev;
+
+    FreeWindowNames(t);
+    if (Tmp_win == t)
+        Tmp_win = nullptr;
+    delete t;  // XPtr members return the Xlib data
+
+    if (!PPosOverride)
+        XSync(dpy, False);
+}

@@ -1,0 +1,13 @@
+// Where a new window goes: its desk, and its frame position derived from
+// the position the client asked for.
+#pragma once
+
+#include <cstdint>
+
+struct ManagedWindow;
+
+// Chooses the desk and adjusts the client position in tmp_win->attributes
+// so that capture can derive the frame position from it; sets the gravity
+// offsets to the position the client asked for. Returns false when the
+// client vanished during placement (the record is then already released).
+bool PlaceWindow(ManagedWindow* tmp_win, uint32_t style_bits, int style_desk);
