@@ -133,9 +133,12 @@ void SelectDecor(ManagedWindow* t, uint32_t bits, int border_width, int handle_w
         t->mwm_functions = ~t->mwm_functions & 0x3e;
     if ((bits & STYLE_MWM_FUNCTIONS) && (t->flags & IS_TRANSIENT))
         t->mwm_functions &= ~(MWM_FUNC_MINIMIZE | MWM_FUNC_MAXIMIZE);
+    // Motif has no close-button bit: a client that names its decorations
+    // gets the close button with its title. Only with the title, so that a
+    // border-only request does not grow a title bar for the close button.
     if (decor & MWM_DECOR_ALL)
         decor = ~decor & 0xfe;
-    else
+    else if (decor & MWM_DECOR_TITLE)
         decor |= MWM_DECOR_CLOSE;
     if (!mwm && !check_allowed_function2(F_ICONIFY, t))
         decor &= ~MWM_DECOR_MINIMIZE;

@@ -556,6 +556,32 @@ class Session:
 
         return wait_for(search, what=f"client window {name_or_class}")
 
+    def frame_of(self, window):
+        """The top-level ancestor of a window (its frame once managed), or
+        the window itself when it sits on the root."""
+        root = self.conn.screen().root
+        w = window
+        while True:
+            parent = w.query_tree().parent
+            if parent == root or parent.id == root.id:
+                return w
+            w = parent
+
+    def wait_framed(self, window):
+        """Polls until the window has been reparented into a mapped frame;
+        returns the frame."""
+
+        def framed():
+            try:
+                frame = self.frame_of(window)
+                if frame.id != window.id and frame.get_attributes().map_state == X.IsViewable:
+                    return frame
+            except xerror.XError:
+                return None
+            return None
+
+        return wait_for(framed, what="window to be framed")
+
     def close(self):
         for probe in self.probes:
             probe.resume()

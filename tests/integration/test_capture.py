@@ -1,0 +1,251 @@
+"""Capturing windows: the frame around a client, what styles and hints
+change in it, and the client's life (map, configure, withdraw, destroy)."""
+
+import struct
+
+import pytest
+from Xlib import X, Xatom, error as xerror
+
+from capture_helpers import Client, expected_layout, geometry, x_size
+from conftest import wait_for
+
+
+def wm_state(conn, w):
+    atom = conn.intern_atom("WM_STATE")
+    p = w.get_full_property(atom, atom)
+    return None if p is None else list(p.value)
+
+
+def measured(session, client_win):
+    """Frame, the frame's children bottom first, and the values the layout
+    was made from: handle width, frame border and title height are read
+    back from the client parent, which sits at (hl - fb, hl + th - fb)."""
+    frame = session.wait_framed(client_win)
+    kids = frame.query_tree().children
+    parent = client_win.query_tree().parent
+    assert kids[-1].id == parent.id, "client parent is raised above the decorations"
+    fx, fy, fw, fh = geometry(frame)
+    fb = frame.get_geometry().border_width
+    return frame, kids, (fx, fy, fw, fh), fb, geometry(parent)
+
+
+def title_font_height(session):
+    """The screen-wide title height, measured on a plain titled probe."""
+    probe = Client(session, name="ruler", wm_class=("ruler", "Ruler"))
+    frame, kids, (fx, fy, fw, fh), fb, (px, py, pw, ph) = measured(session, probe.win)
+    hl = px + fb
+    th = py - hl + fb
+    return th - fb
+
+
+def check_layout(session, client_win, hl, fb, title, handles, th_font):
+    frame, kids, (fx, fy, fw, fh), got_fb, parent = measured(session, client_win)
+    assert got_fb == fb
+    th = th_font + fb if title else 0
+    cw, ch = geometry(client_win)[2:]
+    assert (fw, fh) == (cw + 2 * hl, ch + th + 2 * hl)
+    want = expected_layout(fw, fh, hl, fb, th, th_font, title, handles, cw, ch)
+    got = [geometry(k) for k in kids]
+    assert got == [r for _, r in want], list(zip([n for n, _ in want], got))
+    assert geometry(client_win)[:2] == (0, 0)
+    return frame
+
+
+def test_plain_xterm_gets_the_full_frame(session):
+    session.start_wm(config="")
+    session.start_client("xterm", "-geometry", "80x24+120+60")
+    xterm = session.find_client("XTerm")
+    th_font = title_font_height(session)
+    frame = check_layout(session, xterm, hl=7, fb=0, title=True, handles=True, th_font=th_font)
+    assert geometry(frame)[:2] == (120, 60)
+    assert wait_for(lambda: wm_state(session.conn, xterm) == [1, 0], what="WM_STATE Normal")
+
+
+@pytest.mark.parametrize("style,hl,title,handles", [
+    ("NoTitle", 7, False, True),
+    ("NoHandles", 1, True, False),
+    ("NoHandles, BorderWidth 5", 5, True, False),
+    ("HandleWidth 3", 3, True, True),
+    ("NoTitle, NoHandles, BorderWidth 0", 0, False, False),
+])
+def test_styles_change_the_frame(session, style, hl, title, handles):
+    session.start_wm(config=f"Style \"probe\" {style}\n")
+    th_font = title_font_height(session)
+    c = Client(session)
+    check_layout(session, c.win, hl=hl, fb=0, title=title, handles=handles, th_font=th_font)
+
+
+def mwm(flags, functions, decorations):
+    return {"_MOTIF_WM_HINTS": ("_MOTIF_WM_HINTS", 32, [flags, functions, decorations, 0])}
+
+
+@pytest.mark.parametrize("style,props,hl,title,handles", [
+    # Border only: no title, no handles, a border of the border width.
+    ("MWMDecor", mwm(2, 0, 0x2), 1, False, False),
+    ("MWMDecor, BorderWidth 4", mwm(2, 0, 0x2), 4, False, False),
+    # Title without border or handles.
+    ("MWMDecor", mwm(2, 0, 0x8), 0, True, False),
+    # Without the style, the hints are not honoured.
+    ("ClickToFocus", mwm(2, 0, 0x2), 7, True, True),
+    # No resize function: no handles, only the border.
+    ("MWMFunctions", mwm(1, 0x1 | 0x2, 0), 1, True, False),
+    # Too short a set is no set at all.
+    ("MWMDecor", {"_MOTIF_WM_HINTS": ("_MOTIF_WM_HINTS", 32, [2, 0, 2])}, 7, True, True),
+])
+def test_motif_hints_change_the_frame(session, style, props, hl, title, handles):
+    session.start_wm(config=f"Style \"probe\" {style}\n")
+    th_font = title_font_height(session)
+    c = Client(session, props=props)
+    check_layout(session, c.win, hl=hl, fb=0, title=title, handles=handles, th_font=th_font)
+
+
+def test_window_without_style_gets_the_frame_line(session):
+    # Only "*" styles exist by default; a style-less window cannot happen
+    # then, so start without defaults matching: the default styles match
+    # every window, hence frame border 0. A class-less window still matches.
+    session.start_wm(config="")
+    c = Client(session, wm_class=None, name="nameless")
+    frame = session.wait_framed(c.win)
+    assert frame.get_geometry().border_width == 0
+
+
+def test_shaped_client_gets_no_handles_and_a_frame_shape(session):
+    session.start_wm(config="")
+    th_font = title_font_height(session)
+    session.start_client("xeyes", "-geometry", "150x100+300+200")
+    eyes = session.find_client("XEyes")
+    frame = session.wait_framed(eyes)
+    # Border width default 1 taken by the border, no handles, title kept.
+    check_layout(session, eyes, hl=1, fb=0, title=True, handles=False, th_font=th_font)
+    ext = frame.shape_query_extents()
+    assert ext.bounding_shaped
+
+
+def test_configure_request_moves_the_frame_by_the_decorations(session):
+    session.start_wm(config="")
+    c = Client(session, x=10, y=10)
+    frame = session.wait_framed(c.win)
+    parent_y = geometry(c.win.query_tree().parent)[1]  # hl + th - fb
+    c.win.configure(x=100, y=200)
+    c.d.flush()
+    wait_for(lambda: geometry(frame)[:2] == (93, 200 - parent_y), what="frame at (93, ...)")
+    c.win.configure(width=300, height=150)
+    c.d.flush()
+    wait_for(lambda: geometry(c.win)[2:] == (300, 150), what="client resized")
+    assert geometry(frame)[2] == 300 + 14
+
+
+def test_configure_request_of_unmanaged_window_passes_unchanged(session):
+    session.start_wm(config="")
+    c = Client(session, map=False)
+    c.win.configure(x=33, y=44, width=55, height=66, border_width=3)
+    c.d.flush()
+    wait_for(lambda: geometry(c.win) == (33, 44, 55, 66), what="unmanaged window configured")
+    assert c.win.get_geometry().border_width == 3
+    assert c.win.query_tree().parent.id == session.conn.screen().root.id
+
+
+def test_withdrawn_client_goes_back_to_the_root(session):
+    session.start_wm(config="")
+    c = Client(session, x=150, y=90, border=2)
+    frame = session.wait_framed(c.win)
+    c.win.unmap()
+    # ICCCM withdrawal: the synthetic unmap on the root as well.
+    c.d.flush()
+    root = session.conn.screen().root
+    wait_for(lambda: c.win.query_tree().parent.id == root.id, what="client back on the root")
+    g = c.win.get_geometry()
+    assert (g.x, g.y, g.border_width) == (150, 90, 2)
+    wait_for(lambda: wm_state(session.conn, c.win) == [0, 0], what="WM_STATE Withdrawn")
+    with pytest.raises(xerror.BadDrawable):
+        frame.get_geometry()
+    # Mapping again captures it anew.
+    c.win.map()
+    c.d.flush()
+    session.wait_framed(c.win)
+
+
+def test_destroyed_client_leaves_no_frame(session):
+    session.start_wm(config="")
+    before = {w.id for w in session.top_level_windows()}
+    c = Client(session)
+    frame = session.wait_framed(c.win)
+    c.win.destroy()
+    c.d.flush()
+    wait_for(lambda: {w.id for w in session.top_level_windows()} == before,
+             what="frame gone")
+
+
+def test_sigterm_gives_every_client_back_where_it_asked(session):
+    wm = session.start_wm(config="")
+    clients = [Client(session, x=50 + 60 * i, y=40 + 30 * i, border=i % 2,
+                      name=f"c{i}") for i in range(4)]
+    for c in clients:
+        session.wait_framed(c.win)
+    assert wm.stop() == 0
+    root = session.conn.screen().root
+    for i, c in enumerate(clients):
+        g = c.win.get_geometry()
+        assert c.win.query_tree().parent.id == root.id
+        assert (g.x, g.y, g.border_width) == (50 + 60 * i, 40 + 30 * i, i % 2)
+        assert c.win.get_attributes().map_state == X.IsViewable
+    assert [w.id for w in session.top_level_windows() if w.id not in {c.win.id for c in clients}] == []
+
+
+def test_start_up_capture_keeps_positions_and_state(session):
+    normal = Client(session, x=70, y=50, name="normal")
+    iconic = Client(session, x=300, y=200, name="iconic", map=False)
+    iconic.set_prop("WM_STATE", "WM_STATE", 32, [3, 0])
+    override = Client(session, x=5, y=5, override=True, name="popup")
+    session.sync()
+    wait_for(lambda: normal.win.get_attributes().map_state == X.IsViewable, what="mapped")
+    # A captured click-to-focus window takes the focus, so readiness is
+    # the frame, not the focus on Ortzen's own window.
+    session.start_wm(config="", ready=False)
+    frame = session.wait_framed(normal.win)
+    assert geometry(frame)[:2] == (70, 50)
+    assert wm_state(session.conn, normal.win) == [1, 0]
+    assert override.win.query_tree().parent.id == session.conn.screen().root.id
+    # The iconic window is captured (icons are not built: it is mapped).
+    session.wait_framed(iconic.win)
+
+
+def test_restart_keeps_positions_and_desks(session):
+    import signal
+    wm = session.start_wm(config="")
+    a = Client(session, x=60, y=40, name="desk0")
+    b = Client(session, x=200, y=100, name="desk2", map=False)
+    b.set_prop("WM_DESKTOP", "WM_DESKTOP", 32, [2])
+    b.win.map()
+    b.d.flush()
+    fa = session.wait_framed(a.win)
+    # Desk 2 is not shown: the client is mapped inside an unmapped frame.
+    wait_for(lambda: b.win.query_tree().parent.id != session.conn.screen().root.id and
+             b.win.get_attributes().map_state != X.IsUnmapped, what="b captured")
+    fb_ = session.frame_of(b.win)
+    assert fb_.get_attributes().map_state == X.IsUnmapped
+    wm.signal(signal.SIGUSR1)
+    old_frames = {fa.id, fb_.id}
+
+    def recaptured():
+        try:
+            f = session.frame_of(a.win)
+            g = session.frame_of(b.win)
+        except xerror.XError:
+            return False
+        return f.id not in old_frames and g.id not in old_frames and f.id != a.win.id \
+            and g.id != b.win.id
+    wait_for(recaptured, what="windows recaptured after restart")
+    assert geometry(session.frame_of(a.win))[:2] == (60, 40)
+    assert geometry(session.frame_of(b.win))[:2] == (200, 100)
+    assert session.frame_of(b.win).get_attributes().map_state == X.IsUnmapped
+    assert session.frame_of(a.win).get_attributes().map_state == X.IsViewable
+
+
+def test_recapture_keeps_windows_and_positions(session):
+    wm = session.start_wm(config="Style probe NoTitle\n")
+    c = Client(session, x=111, y=77)
+    old = session.wait_framed(c.win)
+    import subprocess
+    del wm, subprocess
+    pytest.skip("Recapture is reached through a module or binding; covered once modules land")
