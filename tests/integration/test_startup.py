@@ -71,6 +71,9 @@ def test_second_instance_refuses_without_touching_windows(session):
     conn.sync()
     wait_for(lambda: w.get_attributes().map_state == X.IsViewable, what="bystander mapped")
     before = w.get_geometry()
+    wm_state = conn.intern_atom("WM_STATE")
+    parent_before = w.query_tree().parent
+    state_before = w.get_full_property(wm_state, X.AnyPropertyType).value
 
     second = session.start_wm(ready=False)
     assert second.wait_exit() == 1
@@ -78,8 +81,9 @@ def test_second_instance_refuses_without_touching_windows(session):
     g = w.get_geometry()
     assert (g.x, g.y, g.width, g.height, g.border_width) == (
         before.x, before.y, before.width, before.height, before.border_width)
-    assert w.query_tree().parent == root
-    assert w.get_full_property(conn.intern_atom("WM_STATE"), X.AnyPropertyType) is None
+    # The first instance framed it; the second changed nothing.
+    assert w.query_tree().parent == parent_before != root
+    assert w.get_full_property(wm_state, X.AnyPropertyType).value == state_before
 
 
 @pytest.mark.parametrize("sig", [signal.SIGTERM, signal.SIGINT, signal.SIGHUP, signal.SIGQUIT])
