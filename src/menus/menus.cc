@@ -2,12 +2,18 @@
 // the label decorations, lookup by name, layout and the menu windows.
 #include "menus/menus.h"
 
+#include <X11/keysym.h>
+
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 
+#include "core/events.h"
 #include "core/ortz.h"
 #include "lib/msg.h"
+#include "lib/sleep.h"
 #include "lib/strutils.h"
+#include "ops/move.h"
 
 // The name that "+" lines add to.
 static std::string last_menu;
@@ -368,4 +374,627 @@ void destroy_menu(XEvent*, Window, ManagedWindow*, int, const char* action, int*
         return;
     }
     DestroyMenu(menu);
+}
+
+// ---------------------------------------------------------------- display
+
+bool menuFromFrameOrWindowOrTitlebar = false;
+bool menu_aborted = false;
+int menu_on = 0;
+
+static Menu* ActiveMenu = nullptr;
+static MenuItem* ActiveItem = nullptr;
+static int Stashed_X = 0, Stashed_Y = 0;  // where the innermost menu was asked to open
+static int PrevActiveMenuX = -1, MenuY = 0;  // where it really opened
+static Menu* PrevMenu = nullptr;
+static MenuItem* PrevItem = nullptr;
+static int PrevY = 0;
+static bool mouse_moved = false;
+// The record chosen items run against (set by PopUp and by the bindings).
+static ManagedWindow* menu_target = nullptr;
+
+// The menu graphics contexts.
+static GC TextGC() { return Scr.MenuGC; }
+static GC SelectedGC() { return Scr.MenuGC; }
+static GC HiliteGC() { return Scr.MenuReliefGC; }
+static GC ShadowGC() { return Scr.MenuShadowGC; }
+static unsigned long SelectedBack() { return Scr.MenuSideBack; }
+static GC ReliefGC() { return Scr.d_depth > 1 ? HiliteGC() : ShadowGC(); }
+
+// A plain context for fills and picture copies; its foreground and clip are
+// set before each use.
+static GC FillGC()
+{
+    static XGC gc;
+    if (!gc)
+        gc = XGC(XCreateGC(dpy, Scr.Root, 0, nullptr));
+    return gc.get();
+}
+
+static void Line(Window w, GC gc, int x1, int y1, int x2, int y2)
+{
+    if (gc)
+        XDrawLine(dpy, w, gc, x1, y1, x2, y2);
+}
+
+static void FillRect(Window w, unsigned long pixel, int x, int y, int width, int height)
+{
+    if (width <= 0 || height <= 0)
+        return;
+    XSetForeground(dpy, FillGC(), pixel);
+    XFillRectangle(dpy, w, FillGC(), x, y, static_cast<unsigned>(width),
+                   static_cast<unsigned>(height));
+}
+
+static void DrawPicture(Window, Picture*, int, int, GC) {}
+static int PictureDepth(const Picture*) { return 0; }
+
+// Text drawn in its context, or etched when the item is not allowed.
+static void DrawText(Window w, GC gc, bool allowed, bool selected, int x, int y,
+                     const std::string& text)
+{
+    if (text.empty() || !gc)
+        return;
+    int len = static_cast<int>(text.size());
+    if (allowed) {
+        XDrawString(dpy, w, gc, x, y, text.c_str(), len);
+        return;
+    }
+    if (!selected && ReliefGC())
+        XDrawString(dpy, w, ReliefGC(), x + 1, y + 1, text.c_str(), len);
+    if (ShadowGC())
+        XDrawString(dpy, w, ShadowGC(), x, y, text.c_str(), len);
+}
+
+// Underlines the character at index `at` of text drawn from x.
+static void DrawUnderline(Window w, GC gc, bool allowed, bool selected, int x, int y,
+                          const std::string& text, int at)
+{
+    if (at < 0 || at >= static_cast<int>(text.size()))
+        return;
+    int x1 = x + XTextWidth(Scr.StdFont.font, text.c_str(), at);
+    int x2 = x + XTextWidth(Scr.StdFont.font, text.c_str(), at + 1) - 1;
+    if (allowed) {
+        Line(w, gc, x1, y + 1, x2, y + 1);
+        return;
+    }
+    if (!selected)
+        Line(w, ReliefGC(), x1 + 1, y + 2, x2 + 1, y + 2);
+    Line(w, ShadowGC(), x1, y + 1, x2, y + 1);
+}
+
+static void PaintEntry(Menu* menu, MenuItem* item)
+{
+    Window win = menu->window.get();
+    const int W = menu->width, H = menu->height, S = menu->side_width;
+    const int Y = item->y, h = item->height;
+    GC relief = ReliefGC();
+    bool inert = item->kind == F_TITLE || item->kind == F_NOP;
+
+    GC text;
+    if (item->selected && !inert && item->label_length > 0) {
+        FillRect(win, SelectedBack(), S + 3, Y, W - S - 6, h);
+        text = SelectedGC();
+    } else {
+        text = TextGC();
+        // The row above belongs to a highlighted neighbour: keep it.
+        if (!item->prev || !item->prev->selected)
+            XClearArea(dpy, win, S, Y - 1, static_cast<unsigned>(W - S),
+                       static_cast<unsigned>(h + 2), False);
+        else if (h > 1)
+            XClearArea(dpy, win, S, Y + 1, static_cast<unsigned>(W - S),
+                       static_cast<unsigned>(h - 1), False);
+    }
+
+    Line(win, relief, 1, Y - 1, 1, Y + h);
+    Line(win, ShadowGC(), W - 2, Y - 1, W - 2, Y + h);
+    Line(win, Scr.BlackEdgeGC, W - 1, Y - 2, W - 1, Y + h + 1);
+
+    int text_y = Y + Scr.StdFont.y + 2;
+    if (item->picture)
+        text_y += PictureHeight(item->picture);
+    if (item->mini_icon && PictureHeight(item->mini_icon) - Scr.StdFont.height >= 2)
+        text_y += (PictureHeight(item->mini_icon) - Scr.StdFont.height) / 2;
+
+    if (item->kind == F_TITLE) {
+        if (item->next) {
+            Line(win, ShadowGC(), S + 5, Y + h - 3, W - 6, Y + h - 3);
+            Line(win, relief, S + 4, Y + h - 2, W - 5, Y + h - 2);
+        }
+        if (item->prev) {
+            Line(win, ShadowGC(), S + 5, Y + 1, W - 6, Y + 1);
+            Line(win, relief, S + 4, Y + 2, W - 5, Y + 2);
+            text_y += 2;
+        }
+    }
+    if (item->kind == F_NOP && item->label_length == 0) {
+        Line(win, ShadowGC(), S + 2, Y + 1, W - 3, Y + 1);
+        Line(win, relief, S + 2, Y + 2, W - 3, Y + 2);
+    }
+    if (!item->prev)
+        Line(win, relief, 1, 1, W - 3, 1);
+    if (!item->next) {
+        Line(win, ShadowGC(), 1, H - 2, W - 2, H - 2);
+        Line(win, Scr.BlackEdgeGC, 0, H - 1, W - 1, H - 1);
+    }
+
+    const bool allowed = true;
+    DrawText(win, text, allowed, item->selected, S + item->x, text_y, item->label);
+    DrawText(win, text, allowed, item->selected, S + item->right_x, text_y, item->right_label);
+    if (item->hot_key > 0)
+        DrawUnderline(win, text, allowed, item->selected, S + item->x, text_y, item->label,
+                      item->hot_key - 1);
+    else if (item->hot_key < 0)
+        DrawUnderline(win, text, allowed, item->selected, S + item->right_x, text_y,
+                      item->right_label, -item->hot_key - 1);
+
+    if (item->kind == F_POPUP && text) {
+        int d = (Scr.EntryHeight - 7) / 2;
+        int m = Y + h / 2;
+        XPoint tri[3] = {{static_cast<short>(W - d - 8), static_cast<short>(m - 5)},
+                         {static_cast<short>(W - d - 8), static_cast<short>(m + 3)},
+                         {static_cast<short>(W - d - 4), static_cast<short>(m - 1)}};
+        XFillPolygon(dpy, win, text, tri, 3, Convex, CoordModeOrigin);
+    }
+
+    if (item->picture) {
+        int x = (W - PictureWidth(item->picture)) / 2;
+        if (item->mini_icon && x < menu->icon_width + 5)
+            x = menu->icon_width + 5;
+        DrawPicture(win, item->picture, x, Y + 1, text);
+    }
+    if (item->mini_icon) {
+        int mh = PictureHeight(item->mini_icon);
+        int y = item->picture && item->label_length ? Y + h - mh - 1 : Y + h / 2 - mh / 2;
+        DrawPicture(win, item->mini_icon, S + 9, y, text);
+    }
+}
+
+static void PaintSidePic(Menu* menu)
+{
+    Picture* p = menu->side_picture;
+    if (!p)
+        return;
+    Window win = menu->window.get();
+    if (menu->has_side_colour)
+        FillRect(win, menu->side_colour, 3, 3, PictureWidth(p), menu->height - 6);
+    if (PictureDepth(p) > 0)
+        DrawPicture(win, p, 3, menu->height - PictureHeight(p) - 3, nullptr);
+    else
+        DrawPicture(win, p, 1, menu->height - PictureHeight(p), Scr.StandardGC);
+}
+
+void PaintMenu(Menu* menu, XEvent* expose)
+{
+    int top = expose ? expose->xexpose.y : 0;
+    int bottom = expose ? expose->xexpose.y + expose->xexpose.height - 1 : menu->height;
+    for (MenuItem* item = menu->first; item; item = item->next)
+        if (item->y <= bottom && item->y + item->height - 1 >= top)
+            PaintEntry(menu, item);
+    PaintSidePic(menu);
+    XSync(dpy, False);
+}
+
+// ---------------------------------------------------------------- pop up / down
+
+static bool HasMenuContext(Window w, Menu** out)
+{
+    XPointer p = nullptr;
+    if (w == None || XFindContext(dpy, w, MenuContext, &p) != 0)
+        return false;
+    if (out)
+        *out = reinterpret_cast<Menu*>(p);
+    return true;
+}
+
+// The position of a title button among the buttons the window really has
+// on its side, counted from the outer edge.
+static int ButtonSlot(const Window* buttons, int bit_index)
+{
+    int n = 0;
+    for (int i = 0; i < bit_index && i < MAX_BUTTONS; ++i)
+        if (buttons[i] != None)
+            ++n;
+    return n;
+}
+
+// A menu opened from a title-bar binding hangs from the title bar.
+static void PlaceUnderTitle(Menu* menu, ManagedWindow* t, int context, int& x, int& y)
+{
+    y = t->frame_y + t->handle_width + t->title_height;
+    for (int i = 0; i < MAX_BUTTONS; ++i) {
+        if (context & (C_L1 << i)) {
+            x = t->frame_x + t->handle_width + ButtonSlot(t->left_buttons, i) * t->title_height +
+                1;
+            return;
+        }
+        if (context & (C_R1 << i)) {
+            x = t->frame_x + t->frame_width - t->handle_width -
+                ButtonSlot(t->right_buttons, i) * t->title_height - menu->width + 1;
+            return;
+        }
+    }
+    x = std::max(x, t->frame_x + t->title_x);
+    x = std::min(x, t->frame_x + t->title_x + t->title_width - menu->width);
+}
+
+static int MenuContextBits() { return 0; }
+
+bool PopUpMenu(Menu* menu, int x, int y)
+{
+    if (!menu || !menu->window || !menu->first || menu->in_use)
+        return false;
+    ++menu_on;
+    Stashed_X = x;
+    Stashed_Y = y;
+    ActiveMenu = menu;
+    ActiveItem = nullptr;
+
+    int context = MenuContextBits();
+    if (menu_on == 1 && Tmp_win && (context & (C_TITLE | C_LALL | C_RALL)))
+        PlaceUnderTitle(menu, Tmp_win, context, x, y);
+
+    const int W = Scr.MyDisplayWidth, H = Scr.MyDisplayHeight;
+    if (menu->fixed) {
+        x = menu->fixed_x >= 0 ? menu->fixed_x : W - menu->width + menu->fixed_x;
+        y = menu->fixed_y >= 0 ? menu->fixed_y : H - menu->height + menu->fixed_y;
+        Stashed_X = x;
+        Stashed_Y = y;
+    }
+    // A sub-menu that would leave the screen opens on the left of its parent.
+    if (PrevActiveMenuX != -1 && x + menu->width > W - 2)
+        x = PrevActiveMenuX - menu->width + 2;
+    if (x + menu->width > W - 2)
+        x = W - menu->width - 2;
+    if (x < 0)
+        x = 0;
+    if (y + menu->height > H - 2)
+        y = H - menu->height - 2;
+    if (y < 0)
+        y = 0;
+
+    PrevActiveMenuX = x;
+    MenuY = y;
+    XMoveWindow(dpy, menu->window.get(), x, y);
+    XMapRaised(dpy, menu->window.get());
+    menu->in_use = true;
+    return true;
+}
+
+void PopDownMenu()
+{
+    if (!ActiveMenu)
+        return;
+    --menu_on;
+    if (ActiveItem)
+        ActiveItem->selected = false;
+    XUnmapWindow(dpy, ActiveMenu->window.get());
+    XFlush(dpy);
+    menuFromFrameOrWindowOrTitlebar =
+        (MenuContextBits() & (C_WINDOW | C_TITLE | C_FRAME | C_SIDEBAR)) != 0;
+    ActiveMenu->in_use = false;
+}
+
+// ---------------------------------------------------------------- menu loop
+
+static bool GrabMenuPointer()
+{
+    return XGrabPointer(dpy, Scr.Root, True,
+                        ButtonPressMask | ButtonReleaseMask | PointerMotionMask | EnterWindowMask |
+                            LeaveWindowMask,
+                        GrabModeAsync, GrabModeAsync, None, Scr.OrtzCursors[MENU],
+                        CurrentTime) == GrabSuccess;
+}
+static void UngrabMenuPointer() { XUngrabPointer(dpy, CurrentTime); }
+
+static MenuItem* FindEntry(Menu* menu, int x, int y)
+{
+    if (x <= 2 || x > menu->width - 3)
+        return nullptr;
+    for (MenuItem* item = menu->first; item; item = item->next)
+        if (item->y <= y && y < item->y + item->height)
+            return item;
+    return nullptr;
+}
+
+static void QueryPointer(Window& child, int& x_root, int& y_root)
+{
+    Window root;
+    int x, y;
+    unsigned int mask;
+    child = None;
+    x_root = y_root = 0;
+    XQueryPointer(dpy, Scr.Root, &root, &child, &x_root, &y_root, &x, &y, &mask);
+}
+
+// Follows the pointer: highlights the item under it and opens sub-menus.
+// Returns 0, the result of a sub-menu run, or 2 when the pointer went to
+// another menu than the one that opened this one.
+static int UpdateMenu()
+{
+    Window child;
+    int x_root, y_root;
+    QueryPointer(child, x_root, y_root);
+    MenuItem* item = FindEntry(ActiveMenu, x_root - PrevActiveMenuX, y_root - MenuY);
+
+    int result = 0;
+    if (item != ActiveItem) {
+        if (ActiveItem) {
+            ActiveItem->selected = false;
+            PaintEntry(ActiveMenu, ActiveItem);
+        }
+        ActiveItem = item;
+        if (item) {
+            item->selected = true;
+            PaintEntry(ActiveMenu, item);
+        }
+        // Sub-menus open as soon as their item is reached.
+        if (item && item->kind == F_POPUP) {
+            Menu* saved_menu = PrevMenu;
+            MenuItem* saved_item = PrevItem;
+            int saved_y = PrevY;
+            PrevMenu = ActiveMenu;
+            PrevItem = ActiveItem;
+            PrevY = MenuY;
+            Menu* sub = FindPopup(item->action.c_str() + 5);  // after "PopUp"
+            if (sub)
+                result = do_menu(sub, false);
+            for (MenuItem* i = ActiveMenu->first; i; i = i->next)
+                PaintEntry(ActiveMenu, i);
+            XSync(dpy, False);
+            MenuY = PrevY;
+            PrevMenu = saved_menu;
+            PrevItem = saved_item;
+            PrevY = saved_y;
+        }
+    }
+
+    Menu* under = nullptr;
+    if (HasMenuContext(child, &under) && under != ActiveMenu) {
+        bool over_opener = under == PrevMenu && PrevItem &&
+                           y_root >= PrevY + PrevItem->y &&
+                           y_root <= PrevY + PrevItem->y + PrevItem->height;
+        if (!over_opener)
+            result = 2;
+    }
+    return result;
+}
+
+// Hot keys and Escape choose or leave; other keys steer the pointer.
+static void menuShortcuts(XEvent* ev)
+{
+    KeySym ks = XLookupKeysym(&ev->xkey, 0);
+    if ((ks >= XK_a && ks <= XK_z) || (ks >= XK_0 && ks <= XK_9)) {
+        for (MenuItem* item = ActiveMenu->first; item; item = item->next) {
+            char c = 0;
+            if (item->hot_key > 0 && item->hot_key <= item->label_length)
+                c = item->label[item->hot_key - 1];
+            else if (item->hot_key < 0 && -item->hot_key <= item->right_length)
+                c = item->right_label[-item->hot_key - 1];
+            if (c >= 'A' && c <= 'Z')
+                c = static_cast<char>(c - 'A' + 'a');
+            if (c != 0 && static_cast<KeySym>(static_cast<unsigned char>(c)) == ks) {
+                if (ActiveItem && ActiveItem != item)
+                    ActiveItem->selected = false;
+                ActiveItem = item;
+                ev->type = ButtonRelease;
+                return;
+            }
+        }
+    }
+    if (ks == XK_Escape) {
+        if (ActiveItem)
+            ActiveItem->selected = false;
+        ActiveItem = nullptr;
+        ev->type = ButtonRelease;
+        return;
+    }
+    Keyboard_shortcuts(ev, ButtonRelease);
+}
+
+// Takes the innermost menu down after a choice or when it is left.
+static void CloseActiveMenu()
+{
+    PopDownMenu();
+    ActiveItem = nullptr;
+    ActiveMenu = nullptr;
+    menuFromFrameOrWindowOrTitlebar = false;
+}
+
+static int MenuLoop(bool ignore_first_release)
+{
+    Window child;
+    int x0, y0;
+    QueryPointer(child, x0, y0);
+    int r = UpdateMenu();
+    if (r == 1 || r == 2) {
+        // A sub-menu opened at once under the pointer already ended the run.
+        CloseActiveMenu();
+        return r == 1 ? 1 : 0;
+    }
+    MenuItem* i0 = ActiveItem;
+
+    for (;;) {
+        XMaskEvent(dpy,
+                   ButtonPressMask | ButtonReleaseMask | KeyPressMask | ButtonMotionMask |
+                       PointerMotionMask | ExposureMask | VisibilityChangeMask,
+                   &Event);
+        StashEventTime(&Event);
+        if (Event.type == MotionNotify) {
+            // Only the latest position matters, but a release must not be lost.
+            while (XCheckMaskEvent(dpy, ButtonMotionMask | PointerMotionMask | ButtonReleaseMask,
+                                   &Event)) {
+                StashEventTime(&Event);
+                if (Event.type == ButtonRelease)
+                    break;
+            }
+        }
+        if (Event.type == KeyPress)
+            menuShortcuts(&Event);
+
+        switch (Event.type) {
+        case ButtonRelease: {
+            if (ignore_first_release) {
+                ignore_first_release = false;
+                DispatchEvent();
+                break;
+            }
+            if (!ActiveItem && menu_on > 1) {
+                // Letting go over a parent menu keeps this one open.
+                QueryPointer(child, x0, y0);
+                Menu* under = nullptr;
+                if (HasMenuContext(child, &under) && under != ActiveMenu)
+                    break;
+            }
+            PopDownMenu();
+            if (ActiveItem) {
+                // The command may change or destroy this very menu.
+                std::string action = ActiveItem->action;
+                ExecuteFunction(action.c_str(), menu_target, &Event, MenuContextBits(), -1);
+            }
+            ActiveItem = nullptr;
+            ActiveMenu = nullptr;
+            menuFromFrameOrWindowOrTitlebar = false;
+            return 1;
+        }
+        case MotionNotify: {
+            if (std::abs(Event.xmotion.x_root - x0) > 3 && std::abs(Event.xmotion.y_root - y0) > 3)
+                mouse_moved = true;
+            r = UpdateMenu();
+            if (ActiveItem != i0)
+                ignore_first_release = false;
+            if (r == 1 || r == 2) {
+                CloseActiveMenu();
+                return r == 1 ? 1 : 0;
+            }
+            break;
+        }
+        case Expose: {
+            Menu* exposed = nullptr;
+            if (HasMenuContext(Event.xany.window, &exposed))
+                PaintMenu(exposed, &Event);
+            else
+                DispatchEvent();
+            break;
+        }
+        default: break;  // other keys, presses and visibility changes
+        }
+        XFlush(dpy);
+    }
+}
+
+int do_menu(Menu* menu, bool ignore_first_release)
+{
+    const int saved_prev_x = PrevActiveMenuX;
+    if (menu->in_use)
+        return -1;
+
+    Window child;
+    int px, py;
+    QueryPointer(child, px, py);
+
+    const bool top_level = menu_on == 0;
+    Menu* kept_menu = ActiveMenu;
+    MenuItem* kept_item = ActiveItem;
+    const int kept_sx = Stashed_X, kept_sy = Stashed_Y;
+    Time t0 = lastTimestamp;
+    int x = px + 2, y = py;
+    if (top_level) {
+        mouse_moved = false;
+        PrevMenu = nullptr;
+        PrevItem = nullptr;
+        if (!GrabMenuPointer()) {
+            RingBell();
+            return 1;
+        }
+    } else if (kept_menu && kept_item) {
+        x = kept_menu->width + Stashed_X - 3;
+        y = MenuY + kept_item->y;
+    }
+
+    int result;
+    if (PopUpMenu(menu, x, y)) {
+        result = MenuLoop(ignore_first_release);
+    } else {
+        RingBell();
+        result = 0;
+    }
+
+    ActiveMenu = kept_menu;
+    ActiveItem = kept_item;
+    if (!top_level && kept_item)
+        kept_item->selected = true;
+    Stashed_X = kept_sx;
+    Stashed_Y = kept_sy;
+
+    if (top_level) {
+        UngrabMenuPointer();
+        WaitForButtonsUp();
+        menu_aborted = static_cast<Time>(lastTimestamp - t0) <
+                           static_cast<Time>(3 * Scr.ClickTime) &&
+                       !mouse_moved;
+    }
+    PrevActiveMenuX = saved_prev_x;
+    return result;
+}
+
+void WaitForButtonsUp()
+{
+    constexpr unsigned int buttons =
+        Button1Mask | Button2Mask | Button3Mask | Button4Mask | Button5Mask;
+    for (;;) {
+        XAllowEvents(dpy, ReplayPointer, CurrentTime);
+        Window root, child;
+        int rx, ry, x, y;
+        unsigned int mask = 0;
+        XQueryPointer(dpy, Scr.Root, &root, &child, &rx, &ry, &x, &y, &mask);
+        if (!(mask & buttons))
+            break;
+        sleep_a_little(1000);  // a held button need not cost a whole processor
+    }
+    XSync(dpy, False);
+    XEvent ev;
+    while (XCheckMaskEvent(dpy, ButtonPressMask | ButtonReleaseMask | ButtonMotionMask |
+                                    PointerMotionMask,
+                           &ev)) {
+        StashEventTime(&ev);
+        XAllowEvents(dpy, ReplayPointer, CurrentTime);
+    }
+}
+
+// ---------------------------------------------------------------- commands
+
+void popup_func(XEvent*, Window, ManagedWindow* tmp_win, int, const char* action, int*)
+{
+    menu_target = tmp_win;
+    Menu* menu = FindPopup(action);
+    if (!menu) {
+        ortz_msg(ERR, "popup_func", "No such menu %s", action);
+        return;
+    }
+    ActiveItem = nullptr;
+    ActiveMenu = nullptr;
+    menuFromFrameOrWindowOrTitlebar = false;
+    do_menu(menu, false);
+}
+
+void staysup_func(XEvent* eventp, Window, ManagedWindow* tmp_win, int context,
+                  const char* action, int* Module)
+{
+    std::string name, double_click;
+    const char* rest = GetNextToken(action, name);
+    GetNextToken(rest, double_click);
+    Menu* menu = FindMenuNamed(name);
+    if (!menu) {
+        if (!name.empty())
+            ortz_msg(ERR, "staysup_func", "No such menu %s", name.c_str());
+        return;
+    }
+    menu->fixed = false;
+    ActiveItem = nullptr;
+    ActiveMenu = nullptr;
+    menuFromFrameOrWindowOrTitlebar = false;
+    do_menu(menu, eventp && eventp->type == ButtonPress);
+    if (menu_aborted && !double_click.empty())
+        ExecuteFunction(double_click.c_str(), tmp_win, eventp, context, *Module);
 }
