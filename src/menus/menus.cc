@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "core/events.h"
+#include "core/input.h"
 #include "core/ortz.h"
 #include "lib/msg.h"
 #include "lib/sleep.h"
@@ -390,8 +391,6 @@ static Menu* PrevMenu = nullptr;
 static MenuItem* PrevItem = nullptr;
 static int PrevY = 0;
 static bool mouse_moved = false;
-// The record chosen items run against (set by PopUp and by the bindings).
-static ManagedWindow* menu_target = nullptr;
 
 // The menu graphics contexts.
 static GC TextGC() { return Scr.MenuGC; }
@@ -618,8 +617,6 @@ static void PlaceUnderTitle(Menu* menu, ManagedWindow* t, int context, int& x, i
     x = std::min(x, t->frame_x + t->title_x + t->title_width - menu->width);
 }
 
-static int MenuContextBits() { return 0; }
-
 bool PopUpMenu(Menu* menu, int x, int y)
 {
     if (!menu || !menu->window || !menu->first || menu->in_use)
@@ -630,7 +627,7 @@ bool PopUpMenu(Menu* menu, int x, int y)
     ActiveMenu = menu;
     ActiveItem = nullptr;
 
-    int context = MenuContextBits();
+    int context = Context;
     if (menu_on == 1 && Tmp_win && (context & (C_TITLE | C_LALL | C_RALL)))
         PlaceUnderTitle(menu, Tmp_win, context, x, y);
 
@@ -671,7 +668,7 @@ void PopDownMenu()
     XUnmapWindow(dpy, ActiveMenu->window.get());
     XFlush(dpy);
     menuFromFrameOrWindowOrTitlebar =
-        (MenuContextBits() & (C_WINDOW | C_TITLE | C_FRAME | C_SIDEBAR)) != 0;
+        (Context & (C_WINDOW | C_TITLE | C_FRAME | C_SIDEBAR)) != 0;
     ActiveMenu->in_use = false;
 }
 
@@ -821,12 +818,18 @@ static int MenuLoop(bool ignore_first_release)
                    &Event);
         StashEventTime(&Event);
         if (Event.type == MotionNotify) {
-            // Only the latest position matters, but a release must not be lost.
+            // Only the latest position matters. A release behind it is
+            // handled next, once the item under the pointer is known: a
+            // quick move-and-release must choose where it let go.
+            XEvent later;
             while (XCheckMaskEvent(dpy, ButtonMotionMask | PointerMotionMask | ButtonReleaseMask,
-                                   &Event)) {
-                StashEventTime(&Event);
-                if (Event.type == ButtonRelease)
+                                   &later)) {
+                StashEventTime(&later);
+                if (later.type == ButtonRelease) {
+                    XPutBackEvent(dpy, &later);
                     break;
+                }
+                Event = later;
             }
         }
         if (Event.type == KeyPress)
@@ -850,7 +853,7 @@ static int MenuLoop(bool ignore_first_release)
             if (ActiveItem) {
                 // The command may change or destroy this very menu.
                 std::string action = ActiveItem->action;
-                ExecuteFunction(action.c_str(), menu_target, &Event, MenuContextBits(), -1);
+                ExecuteFunction(action.c_str(), ButtonWindow, &Event, Context, -1);
             }
             ActiveItem = nullptr;
             ActiveMenu = nullptr;
@@ -966,7 +969,7 @@ void WaitForButtonsUp()
 
 void popup_func(XEvent*, Window, ManagedWindow* tmp_win, int, const char* action, int*)
 {
-    menu_target = tmp_win;
+    ButtonWindow = tmp_win;
     Menu* menu = FindPopup(action);
     if (!menu) {
         ortz_msg(ERR, "popup_func", "No such menu %s", action);
