@@ -8,15 +8,15 @@
 
 #include "core/ortz.h"
 #include "lib/strutils.h"
-
-long WindowRecordId(const ManagedWindow* t) { return static_cast<long>(reinterpret_cast<intptr_t>(t)); }
+#include "modules/module.h"
+#include "ops/focus.h"
 
 ManagedWindow* FindWindowByRecordId(long id)
 {
     // Ids come from outside (modules, menu actions): never trust one as a
     // pointer, only compare it with the records that exist.
     for (ManagedWindow* t = Scr.OrtzRoot.next; t; t = t->next)
-        if (WindowRecordId(t) == id)
+        if (RecordId(t) == static_cast<uint32_t>(id))
             return t;
     return nullptr;
 }
@@ -43,5 +43,7 @@ void raise_it_func(XEvent*, Window, ManagedWindow*, int, const char* action, int
     ManagedWindow* t = FindWindowByRecordId(id);
     if (!t)
         return;
-    // Focusing and de-iconifying arrive with the focus and icon subsystems.
+    FocusOn(t, 1);
+    // An iconified window is de-iconified and focused once more when icons
+    // exist; until then it is only focused.
 }

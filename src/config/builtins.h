@@ -10,7 +10,6 @@ CommandFn quit_func;
 CommandFn quit_screen_func;
 CommandFn raise_it_func;
 
-// The number that names a window record to modules and in window-list
-// actions, and the record it names (null when none is managed now).
-long WindowRecordId(const ManagedWindow* t);
+// The managed window whose record id (as modules and window-list actions
+// know it) is `id`; null when none is managed now.
 ManagedWindow* FindWindowByRecordId(long id);

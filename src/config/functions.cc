@@ -20,6 +20,7 @@
 #include "lib/sleep.h"
 #include "lib/strutils.h"
 #include "menus/menus.h"
+#include "menus/windows.h"
 #include "modules/module.h"
 #include "ops/focus.h"
 
@@ -97,7 +98,7 @@ constexpr FuncRow func_config[] = {
     { "Wait",                F_WAIT,               wait_func },
     { "WarpToWindow",        F_WARP,               nullptr },
     { "WindowFont",          F_WINDOWFONT,         LoadWindowFont },
-    { "WindowList",          F_WINDOWLIST,         nullptr },
+    { "WindowList",          F_WINDOWLIST,         do_windowList },
     { "WindowsDesk",         F_CHANGE_WINDOWS_DESK, nullptr },
     { "XORValue",            F_XOR,                SetXOR },
     { "+",                   F_ADDMENU2,           add_another_item },

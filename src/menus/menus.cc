@@ -10,7 +10,11 @@
 
 #include "core/events.h"
 #include "core/input.h"
+#include "config/settings.h"
 #include "core/ortz.h"
+#include "decor/colormaps.h"
+#include "decor/colors.h"
+#include "decor/picture.h"
 #include "lib/msg.h"
 #include "lib/sleep.h"
 #include "lib/strutils.h"
@@ -21,12 +25,23 @@ static std::string last_menu;
 
 // ---------------------------------------------------------------- pictures
 
-// Pictures come from the shared cache; until it exists nothing loads, so
-// every mark is left in its label as written.
-static Picture* LoadMenuPicture(const std::string&) { return nullptr; }
-static void ReleasePicture(Picture*&) {}
-static int PictureWidth(const Picture*) { return 0; }
-static int PictureHeight(const Picture*) { return 0; }
+// Item, mini-icon and side pictures come from the shared cache.
+static Picture* LoadMenuPicture(const std::string& name)
+{
+    if (!dpy || name.empty())
+        return nullptr;
+    return CachePicture(dpy, Scr.Root, IconPath.c_str(), PixmapPath.c_str(), name.c_str());
+}
+
+static void ReleasePicture(Picture*& p)
+{
+    if (p && dpy)
+        DestroyPicture(dpy, p);
+    p = nullptr;
+}
+
+static int PictureWidth(const Picture* p) { return p ? p->width : 0; }
+static int PictureHeight(const Picture* p) { return p ? p->height : 0; }
 
 // ---------------------------------------------------------------- marks
 
@@ -80,10 +95,10 @@ void scanForColor(std::string& text, Menu* menu)
     if (open == std::string::npos)
         return;
     std::string name = CutMark(text, open, '^');
-    // Colours are allocated once the colour service exists; the mark is
-    // removed from the name either way.
-    (void)name;
-    menu->has_side_colour = false;
+    if (!dpy)
+        return;  // no server to allocate in (unit tests)
+    menu->side_colour = GetColor(name.c_str());
+    menu->has_side_colour = true;
 }
 
 void scanForHotkeys(MenuItem* item, int side)
@@ -394,7 +409,7 @@ static bool mouse_moved = false;
 
 // The menu graphics contexts.
 static GC TextGC() { return Scr.MenuGC; }
-static GC SelectedGC() { return Scr.MenuGC; }
+static GC SelectedGC() { return Scr.MenuSelectedGC; }
 static GC HiliteGC() { return Scr.MenuReliefGC; }
 static GC ShadowGC() { return Scr.MenuShadowGC; }
 static unsigned long SelectedBack() { return Scr.MenuSideBack; }
@@ -425,8 +440,23 @@ static void FillRect(Window w, unsigned long pixel, int x, int y, int width, int
                    static_cast<unsigned>(height));
 }
 
-static void DrawPicture(Window, Picture*, int, int, GC) {}
-static int PictureDepth(const Picture*) { return 0; }
+// A picture with depth goes through its mask; a bitmap is drawn in the
+// colours of `gc`.
+static void DrawPicture(Window w, Picture* p, int x, int y, GC gc)
+{
+    if (!p)
+        return;
+    const unsigned pw = static_cast<unsigned>(p->width), ph = static_cast<unsigned>(p->height);
+    if (p->depth > 0) {
+        GC copy = FillGC();
+        XSetClipMask(dpy, copy, p->mask);
+        XSetClipOrigin(dpy, copy, x, y);
+        XCopyArea(dpy, p->pixmap, w, copy, 0, 0, pw, ph, x, y);
+        XSetClipMask(dpy, copy, None);
+    } else if (gc) {
+        XCopyPlane(dpy, p->pixmap, w, gc, 0, 0, pw, ph, x, y, 1);
+    }
+}
 
 // Text drawn in its context, or etched when the item is not allowed.
 static void DrawText(Window w, GC gc, bool allowed, bool selected, int x, int y,
@@ -557,7 +587,7 @@ static void PaintSidePic(Menu* menu)
     Window win = menu->window.get();
     if (menu->has_side_colour)
         FillRect(win, menu->side_colour, 3, 3, PictureWidth(p), menu->height - 6);
-    if (PictureDepth(p) > 0)
+    if (p->depth > 0)
         DrawPicture(win, p, 3, menu->height - PictureHeight(p) - 3, nullptr);
     else
         DrawPicture(win, p, 1, menu->height - PictureHeight(p), Scr.StandardGC);
@@ -622,6 +652,7 @@ bool PopUpMenu(Menu* menu, int x, int y)
     if (!menu || !menu->window || !menu->first || menu->in_use)
         return false;
     ++menu_on;
+    InstallRootColormap();
     Stashed_X = x;
     Stashed_Y = y;
     ActiveMenu = menu;
@@ -666,6 +697,7 @@ void PopDownMenu()
     if (ActiveItem)
         ActiveItem->selected = false;
     XUnmapWindow(dpy, ActiveMenu->window.get());
+    UninstallRootColormap();
     XFlush(dpy);
     menuFromFrameOrWindowOrTitlebar =
         (Context & (C_WINDOW | C_TITLE | C_FRAME | C_SIDEBAR)) != 0;
@@ -673,16 +705,6 @@ void PopDownMenu()
 }
 
 // ---------------------------------------------------------------- menu loop
-
-static bool GrabMenuPointer()
-{
-    return XGrabPointer(dpy, Scr.Root, True,
-                        ButtonPressMask | ButtonReleaseMask | PointerMotionMask | EnterWindowMask |
-                            LeaveWindowMask,
-                        GrabModeAsync, GrabModeAsync, None, Scr.OrtzCursors[MENU],
-                        CurrentTime) == GrabSuccess;
-}
-static void UngrabMenuPointer() { XUngrabPointer(dpy, CurrentTime); }
 
 static MenuItem* FindEntry(Menu* menu, int x, int y)
 {
@@ -906,7 +928,7 @@ int do_menu(Menu* menu, bool ignore_first_release)
         mouse_moved = false;
         PrevMenu = nullptr;
         PrevItem = nullptr;
-        if (!GrabMenuPointer()) {
+        if (!GrabEm(MENU)) {
             RingBell();
             return 1;
         }
@@ -931,7 +953,7 @@ int do_menu(Menu* menu, bool ignore_first_release)
     Stashed_Y = kept_sy;
 
     if (top_level) {
-        UngrabMenuPointer();
+        UngrabEm();
         WaitForButtonsUp();
         menu_aborted = static_cast<Time>(lastTimestamp - t0) <
                            static_cast<Time>(3 * Scr.ClickTime) &&
