@@ -10,49 +10,24 @@
 #include <string>
 
 #include "config/functions.h"
+#include "ortzen/protocol.h"
 
 struct ManagedWindow;
 
-// Packet types: exactly one bit each. Their values are part of the protocol.
-enum PacketType : uint32_t {
-    PageChanged = 0x1,
-    DeskChanged = 0x2,
-    WindowAdded = 0x4,
-    WindowRaised = 0x8,
-    WindowLowered = 0x10,
-    WindowConfigured = 0x20,
-    FocusChanged = 0x40,
-    WindowDestroyed = 0x80,
-    WindowIconified = 0x100,
-    WindowDeiconified = 0x200,
-    WindowTitle = 0x400,
-    IconTitle = 0x800,
-    ResourceClass = 0x1000,
-    ResourceName = 0x2000,
-    WindowListEnd = 0x4000,
-    IconMoved = 0x8000,
-    WindowMapped = 0x10000,
-    ErrorText = 0x20000,
-    ConfigLine = 0x40000,
-    ConfigEnd = 0x80000,
-    IconFile = 0x100000,
-    DefaultIcon = 0x200000,
-    ModuleString = 0x400000,
-    CommandDone = 0x800000,
-    MiniIcon = 0x1000000,
-    EdgePointer = 0x2000000,
-};
-constexpr uint32_t MAX_MASK = 0x3ffffff;   // every packet type
-constexpr uint32_t START_FLAG = 0xffffffff;  // word 0 of every packet
-constexpr int HEADER_SIZE = 4;               // words before the body
-constexpr int MAX_BODY_SIZE = 7;             // words of a plain body
-constexpr int CONFIG_BODY_SIZE = 24;         // words of a configuration body
+// The packet types and sizes of the protocol (shared with the module library).
+using ortzen::PacketType;
+using enum ortzen::PacketType;
+using ortzen::CONFIG_BODY_SIZE;
+using ortzen::HEADER_SIZE;
+using ortzen::MAX_BODY_SIZE;
+using ortzen::MAX_MASK;
+using ortzen::START_FLAG;
 
 // A module that stops reading may not make Ortzen hold more than this for
 // it; past it the module is ended.
 constexpr size_t kMaxQueuedBytes = 4u << 20;
 // A command line from a module is at most this long; the rest is skipped.
-constexpr int kMaxModuleCommand = 255;
+constexpr int kMaxModuleCommand = ortzen::MAX_COMMAND_LENGTH;
 
 extern int npipes;       // number of slots (256)
 extern int* readPipes;   // per slot: descriptor to read from, negative when free

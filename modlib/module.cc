@@ -1,0 +1,290 @@
+// The module library: connecting to Ortzen, sending command lines, reading
+// and decoding packets.
+#include "ortzen/module.h"
+
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <utility>
+
+namespace ortzen {
+
+namespace {
+
+int32_t S(uint32_t w) { return static_cast<int32_t>(w); }
+
+bool ParseSerial(const char* text, unsigned* out)
+{
+    if (!text || !*text)
+        return false;
+    char* end = nullptr;
+    errno = 0;
+    unsigned long v = strtoul(text, &end, 10);
+    if (errno || *end || v > 0xffffffffUL)
+        return false;
+    *out = static_cast<unsigned>(v);
+    return true;
+}
+
+uint32_t ParseHex(const char* text)
+{
+    return text ? static_cast<uint32_t>(strtoul(text, nullptr, 16)) : 0;
+}
+
+bool WriteAll(int fd, const void* data, size_t n)
+{
+    const char* p = static_cast<const char*>(data);
+    while (n > 0) {
+        ssize_t w = send(fd, p, n, MSG_NOSIGNAL);
+        if (w < 0 && errno == EINTR)
+            continue;
+        if (w <= 0)
+            return false;
+        p += w;
+        n -= static_cast<size_t>(w);
+    }
+    return true;
+}
+
+}  // namespace
+
+Record Decode(uint32_t type, const std::vector<uint32_t>& body)
+{
+    auto w = [&body](size_t i) -> uint32_t { return i < body.size() ? body[i] : 0; };
+    if (IsTextPacket(type)) {
+        Text t{w(0), w(1), w(2), {}};
+        if (body.size() > 3) {
+            const char* p = reinterpret_cast<const char*>(body.data() + 3);
+            t.text.assign(p, strnlen(p, (body.size() - 3) * sizeof(uint32_t)));
+        }
+        return t;
+    }
+    switch (type) {
+    case WindowAdded:
+    case WindowConfigured:
+        return WindowConfig{w(0),     w(1),     w(2),     S(w(3)),  S(w(4)),  w(5),
+                            w(6),     S(w(7)),  w(8),     w(9),     w(10),    S(w(11)),
+                            S(w(12)), S(w(13)), S(w(14)), S(w(15)), S(w(16)), S(w(17)),
+                            S(w(18)), w(19),    w(20),    S(w(21)), w(22),    w(23)};
+    case WindowRaised:
+    case WindowLowered:
+    case WindowDestroyed:
+    case WindowDeiconified:
+    case WindowMapped:
+        return WindowRef{w(0), w(1), w(2)};
+    case WindowIconified:
+    case IconMoved:
+        return IconPlace{w(0), w(1), w(2), S(w(3)), S(w(4)), w(5), w(6)};
+    case FocusChanged:
+        return Focus{w(0), w(1), w(2), w(3), w(4)};
+    case PageChanged:
+        return Page{S(w(0)), S(w(1)), S(w(2)), S(w(3)), S(w(4))};
+    case DeskChanged:
+        return Desk{S(w(0))};
+    case MiniIcon:
+        return MiniIconInfo{w(0), w(1), w(2), w(3), w(4), w(5)};
+    case EdgePointer:
+        return EdgePoint{S(w(0)), S(w(1))};
+    default:
+        return Marker{};
+    }
+}
+
+std::optional<Module> Module::Open(int argc, char** argv, std::string* error)
+{
+    auto fail = [error](std::string why) -> std::optional<Module> {
+        if (error)
+            *error = std::move(why);
+        return std::nullopt;
+    };
+    ModuleArgs a;
+    if (argc < 2 || !ParseSerial(argv[1], &a.serial))
+        return fail("must be started by Ortzen (no channel serial in the arguments)");
+    const char* dir = getenv("ORTZ_PIPE_DIR");
+    if (!dir || !*dir)
+        return fail("ORTZ_PIPE_DIR is not set: must be started by Ortzen");
+    a.program = argv[0] ? argv[0] : "";
+    if (argc > 3)
+        a.config_file = argv[3];
+    if (argc > 4)
+        a.window = ParseHex(argv[4]);
+    if (argc > 5)
+        a.context = ParseHex(argv[5]);
+    for (int i = 6; i < argc; ++i)
+        a.extra.emplace_back(argv[i]);
+
+    char name[32];
+    snprintf(name, sizeof name, "/%.8x.pip", a.serial);
+    std::string path = std::string(dir) + name;
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    if (path.size() >= sizeof addr.sun_path)
+        return fail("socket path too long: " + path);
+    memcpy(addr.sun_path, path.c_str(), path.size() + 1);
+    int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return fail(std::string("socket: ") + strerror(errno));
+    if (connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
+        std::string why = "cannot connect to " + path + ": " + strerror(errno);
+        close(fd);
+        return fail(why);
+    }
+    return Module(fd, std::move(a));
+}
+
+Module Module::OpenOrExit(int argc, char** argv)
+{
+    std::string error;
+    std::optional<Module> m = Open(argc, argv, &error);
+    if (!m) {
+        fprintf(stderr, "%s: %s\n", argc > 0 && argv[0] ? argv[0] : "module", error.c_str());
+        exit(1);
+    }
+    return std::move(*m);
+}
+
+Module::Module(Module&& o) noexcept : fd_(std::exchange(o.fd_, -1)), args_(std::move(o.args_)) {}
+
+Module& Module::operator=(Module&& o) noexcept
+{
+    if (this != &o) {
+        if (fd_ >= 0)
+            close(fd_);
+        fd_ = std::exchange(o.fd_, -1);
+        args_ = std::move(o.args_);
+    }
+    return *this;
+}
+
+Module::~Module()
+{
+    if (fd_ >= 0)
+        close(fd_);
+}
+
+bool Module::Send(std::string_view command, uint32_t window, bool last)
+{
+    if (fd_ < 0 || command.size() > static_cast<size_t>(MAX_COMMAND_LENGTH))
+        return false;
+    // Ortzen reads a message without waiting for the rest: one write.
+    std::string msg;
+    uint32_t head[2] = {window, static_cast<uint32_t>(command.size())};
+    uint32_t cont = last ? 0 : 1;
+    msg.append(reinterpret_cast<const char*>(head), sizeof head);
+    msg.append(command);
+    msg.append(reinterpret_cast<const char*>(&cont), sizeof cont);
+    return WriteAll(fd_, msg.data(), msg.size());
+}
+
+bool Module::ReadExact(void* buf, size_t n)
+{
+    char* p = static_cast<char*>(buf);
+    while (n > 0) {
+        ssize_t r = read(fd_, p, n);
+        if (r < 0 && errno == EINTR)
+            continue;
+        if (r <= 0)
+            return false;
+        p += r;
+        n -= static_cast<size_t>(r);
+    }
+    return true;
+}
+
+std::optional<Packet> Module::Read()
+{
+    if (fd_ < 0)
+        return std::nullopt;
+    uint32_t head[HEADER_SIZE];
+    if (!ReadExact(head, sizeof head) || head[0] != START_FLAG || head[2] < HEADER_SIZE ||
+        head[2] > 1u << 20) {
+        close(fd_);
+        fd_ = -1;
+        return std::nullopt;
+    }
+    Packet p;
+    p.type = head[1];
+    p.time = head[3];
+    p.body.resize(head[2] - HEADER_SIZE);
+    if (!ReadExact(p.body.data(), p.body.size() * sizeof(uint32_t))) {
+        close(fd_);
+        fd_ = -1;
+        return std::nullopt;
+    }
+    p.record = Decode(p.type, p.body);
+    return p;
+}
+
+bool Module::Run(std::string_view command, std::vector<Packet>* seen, uint32_t window)
+{
+    if (!Send(command, window))
+        return false;
+    while (std::optional<Packet> p = Read()) {
+        if (p->type == CommandDone)
+            return true;
+        if (seen)
+            seen->push_back(std::move(*p));
+    }
+    return false;
+}
+
+std::string CommandSocketPath(const char* display)
+{
+    const char* base = getenv("XDG_RUNTIME_DIR");
+    if (!base || !*base)
+        base = getenv("TMPDIR");
+    if (!base || !*base)
+        base = "/tmp";
+    // ":1", ":1.0", "unix:1" and "localhost:1.0" are the same display here.
+    std::string d = display ? display : "";
+    std::string host, number;
+    size_t colon = d.rfind(':');
+    if (colon == std::string::npos) {
+        number = d;
+    } else {
+        host = d.substr(0, colon);
+        number = d.substr(colon + 1);
+        size_t dot = number.find('.');
+        if (dot != std::string::npos)
+            number.resize(dot);
+    }
+    if (host == "unix" || host == "localhost")
+        host.clear();
+    std::string name = host.empty() ? number : host + "-" + number;
+    for (char& c : name)
+        if (!(isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '.' || c == '_'))
+            c = '_';
+    return std::string(base) + "/ortzen-cmd-" + std::to_string(getuid()) + "/display-" + name;
+}
+
+bool PrepareCommandSocketDir(const std::string& socket_path, bool create, std::string* error)
+{
+    std::string dir = socket_path.substr(0, socket_path.rfind('/'));
+    if (create && mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) {
+        if (error)
+            *error = "cannot create " + dir + ": " + strerror(errno);
+        return false;
+    }
+    struct stat st {};
+    if (lstat(dir.c_str(), &st) != 0) {
+        if (error)
+            *error = dir + ": " + strerror(errno);
+        return false;
+    }
+    // Anyone who could write here could stand in for the server.
+    if (!S_ISDIR(st.st_mode) || st.st_uid != getuid() || (st.st_mode & 077) != 0) {
+        if (error)
+            *error = dir + " is not a private directory of this user (it must be mode 0700)";
+        return false;
+    }
+    return true;
+}
+
+}  // namespace ortzen

@@ -1,0 +1,92 @@
+"""ortzen-cmd from a shell: command lines run in the Ortzen of $DISPLAY
+through the OrtzenCmd module, their errors printed, the window list, and a
+clear failure when no Ortzen serves the display."""
+
+import os
+import stat
+import subprocess
+
+from conftest import BUILD_DIR, wait_for
+
+CMD = os.path.join(BUILD_DIR, "ortzen-cmd")
+SERVER = os.path.join(BUILD_DIR, "OrtzenCmd")
+
+
+def shell(session, script, stdin=None):
+    """Runs script with sh, in the environment a user of that Ortzen has."""
+    env = {k: v for k, v in os.environ.items() if k != "XDG_RUNTIME_DIR"}
+    env.update(DISPLAY=session.xserver.display, TMPDIR=session.home,
+               PATH=BUILD_DIR + os.pathsep + env.get("PATH", ""))
+    return subprocess.run(["sh", "-c", script], env=env, input=stdin, capture_output=True,
+                          text=True, timeout=30)
+
+
+def socket_path(session):
+    number = session.xserver.display.lstrip(":")
+    return os.path.join(session.home, f"ortzen-cmd-{os.getuid()}", f"display-{number}")
+
+
+def start_with_server(session, config=""):
+    wm = session.start_wm(config=config + f"Module {SERVER}\n")
+    wait_for(lambda: os.path.exists(socket_path(session)), what="the command socket")
+    return wm
+
+
+def test_no_ortzen_on_the_display(session):
+    r = shell(session, "ortzen-cmd Beep")
+    assert r.returncode == 2
+    assert f"no Ortzen is running on display {session.xserver.display}" in r.stderr
+    # A display that has Ortzen but not the server says the same.
+    session.start_wm(config="")
+    r = shell(session, "ortzen-cmd Beep")
+    assert r.returncode == 2 and "no Ortzen is running" in r.stderr
+
+
+def test_commands_from_a_shell(session):
+    wm = start_with_server(session)
+    d = os.path.dirname(socket_path(session))
+    st = os.stat(d)
+    assert stat.S_IMODE(st.st_mode) == 0o700 and st.st_uid == os.getuid()
+
+    r = shell(session, "ortzen-cmd Beep && echo fine")
+    assert (r.returncode, r.stdout, r.stderr) == (0, "fine\n", "")
+
+    # Words are joined into one command line; errors go to stderr, status 1.
+    r = shell(session, "ortzen-cmd NoSuch Command here")
+    assert r.returncode == 1
+    assert r.stderr == ("[ORTZEN][ExecuteFunction]: <<ERROR>>  no command, function or "
+                        "module named 'NoSuch'\n")
+    wm.expect_diag("ERROR", "ExecuteFunction", "no command, function or module named 'NoSuch'")
+
+    # Text a command sends to the server module is printed.
+    r = shell(session, "ortzen-cmd SendToModule '*OrtzenCmd' hello there")
+    assert (r.returncode, r.stdout) == (0, "hello there\n")
+
+    # Without arguments the lines of stdin run in order.
+    r = shell(session, "ortzen-cmd", stdin="Beep\nSendToModule *OrtzenCmd one\n\n"
+                                           "SendToModule *OrtzenCmd two\nBadOne\n")
+    assert r.stdout == "one\ntwo\n"
+    assert "named 'BadOne'" in r.stderr and r.returncode == 1
+
+    # Commands that would only act on the server are refused.
+    r = shell(session, "ortzen-cmd set_mask 0; ortzen-cmd KillMe; ortzen-cmd Beep && echo alive")
+    assert r.stderr.count("would only act on the command server") == 2
+    assert r.stdout == "alive\n"
+
+
+def test_window_list(session):
+    start_with_server(session)
+    r = shell(session, "ortzen-cmd --windows")
+    assert r.returncode == 0 and r.stderr == ""
+    # One line per managed window, tab-separated.
+    for line in r.stdout.splitlines():
+        fields = line.split("\t")
+        assert len(fields) == 6 and fields[0].startswith("0x"), line
+
+
+def test_server_goes_with_ortzen(session):
+    wm = start_with_server(session)
+    wm.stop()
+    wait_for(lambda: not os.path.exists(socket_path(session)), what="the socket to go")
+    r = shell(session, "ortzen-cmd Beep")
+    assert r.returncode == 2 and "no Ortzen is running" in r.stderr

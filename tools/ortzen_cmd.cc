@@ -1,0 +1,169 @@
+// ortzen-cmd: runs command lines in the Ortzen of a display and prints what
+// they answer, or lists the managed windows. It talks to the OrtzenCmd
+// module over the user's private per-display socket.
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <iostream>
+#include <string>
+
+#include "cmd_channel.h"
+#include "ortzen/module.h"
+
+namespace {
+
+void Usage(FILE* to)
+{
+    fputs("usage: ortzen-cmd [-d DISPLAY] COMMAND...   run one command line (the words joined)\n"
+          "       ortzen-cmd [-d DISPLAY]              run the command lines read from stdin\n"
+          "       ortzen-cmd [-d DISPLAY] --windows    list the managed windows:\n"
+          "           window-id  WxH+X+Y  desk  class  resource  title   (tab-separated)\n",
+          to);
+}
+
+bool SendAll(int fd, const std::string& data)
+{
+    const char* p = data.data();
+    size_t n = data.size();
+    while (n > 0) {
+        ssize_t w = send(fd, p, n, MSG_NOSIGNAL);
+        if (w < 0 && errno == EINTR)
+            continue;
+        if (w <= 0)
+            return false;
+        p += w;
+        n -= static_cast<size_t>(w);
+    }
+    return true;
+}
+
+int NoOrtzen(const char* display, const std::string& why)
+{
+    fprintf(stderr,
+            "ortzen-cmd: no Ortzen is running on display %s, or it does not run the command "
+            "server (the line \"Module OrtzenCmd\" of the system configuration): %s\n",
+            display, why.c_str());
+    return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    const char* display = getenv("DISPLAY");
+    bool windows = false;
+    std::string command;
+    int i = 1;
+    for (; i < argc; ++i) {
+        std::string a = argv[i];
+        if (a == "-d" && i + 1 < argc) {
+            display = argv[++i];
+        } else if (a == "--windows") {
+            windows = true;
+        } else if (a == "-h" || a == "--help") {
+            Usage(stdout);
+            return 0;
+        } else if (a == "--") {
+            ++i;
+            break;
+        } else {
+            break;
+        }
+    }
+    for (; i < argc; ++i) {
+        if (!command.empty())
+            command += ' ';
+        command += argv[i];
+    }
+    if (windows && !command.empty()) {
+        Usage(stderr);
+        return 64;
+    }
+    if (!display || !*display) {
+        fputs("ortzen-cmd: DISPLAY is not set (or give -d DISPLAY)\n", stderr);
+        return 2;
+    }
+
+    std::string request;
+    if (windows) {
+        request = "windows\n";
+    } else if (!command.empty()) {
+        if (command.find('\n') != std::string::npos) {
+            fputs("ortzen-cmd: a command line cannot hold a line feed\n", stderr);
+            return 64;
+        }
+        request = "run\n" + command + "\n";
+    } else {
+        request = "run\n";
+        std::string line;
+        while (std::getline(std::cin, line))
+            request += line + "\n";
+    }
+    if (request.size() > ortzen_cmd::kMaxRequest) {
+        fputs("ortzen-cmd: too many command lines at once\n", stderr);
+        return 64;
+    }
+
+    std::string path = ortzen::CommandSocketPath(display);
+    std::string why;
+    if (access(path.c_str(), F_OK) != 0)
+        return NoOrtzen(display, "nothing listens at " + path);
+    if (!ortzen::PrepareCommandSocketDir(path, false, &why)) {
+        fprintf(stderr, "ortzen-cmd: %s\n", why.c_str());
+        return 2;
+    }
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    if (path.size() >= sizeof addr.sun_path)
+        return NoOrtzen(display, "socket path too long");
+    memcpy(addr.sun_path, path.c_str(), path.size() + 1);
+    int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0 || connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0)
+        return NoOrtzen(display, path + ": " + strerror(errno));
+    ucred cred{};
+    socklen_t len = sizeof cred;
+    if (getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &len) != 0 || cred.uid != getuid()) {
+        fprintf(stderr, "ortzen-cmd: %s is served by another user; not used\n", path.c_str());
+        return 2;
+    }
+    if (!SendAll(fd, request) || shutdown(fd, SHUT_WR) != 0)
+        return NoOrtzen(display, "the command server hung up");
+
+    // The answer: "out", "err" and finally "status" lines.
+    std::string pending;
+    char buf[4096];
+    int status = -1;
+    for (;;) {
+        ssize_t n = read(fd, buf, sizeof buf);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        pending.append(buf, static_cast<size_t>(n));
+        size_t nl;
+        while ((nl = pending.find('\n')) != std::string::npos) {
+            std::string line = pending.substr(0, nl);
+            pending.erase(0, nl + 1);
+            size_t sp = line.find(' ');
+            std::string tag = line.substr(0, sp);
+            std::string text = sp == std::string::npos ? "" : line.substr(sp + 1);
+            if (tag == "out")
+                printf("%s\n", text.c_str());
+            else if (tag == "err")
+                fprintf(stderr, "%s\n", text.c_str());
+            else if (tag == "status")
+                status = atoi(text.c_str());
+        }
+    }
+    close(fd);
+    if (status < 0) {
+        fputs("ortzen-cmd: the command server ended before answering\n", stderr);
+        return 2;
+    }
+    return status;
+}
