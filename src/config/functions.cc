@@ -88,7 +88,7 @@ constexpr FuncRow func_config[] = {
     { "KillModule",          F_ZAP,                kill_module_func },
     { "Scroll",              F_SCROLL,             nullptr },
     { "SendToModule",        F_SEND_STRING,        send_to_module_func },
-    { "Send_ConfigInfo",     F_CONFIG_LIST,        nullptr },
+    { "Send_ConfigInfo",     F_CONFIG_LIST,        SendConfigInfo },
     { "Send_WindowList",     F_SEND_WINDOW_LIST,   send_list_func },
     { "set_mask",            F_SET_MASK,           set_mask_function },
     { "StickyColors",        F_STICKY_COLORS,      SetStickyColors },

@@ -7,11 +7,13 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "config/settings.h"
 #include "core/events.h"
 #include "core/ortz.h"
 #include "lib/msg.h"
 #include "lib/strutils.h"
 #include "lib/wild.h"
+#include "modules/module.h"
 
 #ifndef ORTZ_DATADIR
 #define ORTZ_DATADIR "/usr/local/share/ortzen"
@@ -227,4 +229,21 @@ void DestroyModConfig(XEvent*, Window, ManagedWindow*, int, const char* action, 
         const char* module = word.empty() ? "" : word.c_str() + 1;
         return matchWildcards(pattern.c_str(), module);
     });
+}
+
+void SendConfigInfo(XEvent*, Window, ManagedWindow*, int, const char*, int* Module)
+{
+    if (!Module || *Module < 0 || *Module >= npipes)
+        return;
+    int slot = *Module;
+    const std::string settings[] = {
+        "IconPath " + IconPath + "\n",
+        "PixmapPath " + PixmapPath + "\n",
+        "ClickTime " + std::to_string(Scr.ClickTime) + "\n",
+    };
+    for (const std::string& line : settings)
+        SendName(slot, ConfigLine, 0, 0, 0, line.c_str());
+    for (const std::string& line : modlistroot)
+        SendName(slot, ConfigLine, 0, 0, 0, line.c_str());
+    SendPacket(slot, ConfigEnd, {});
 }

@@ -29,3 +29,4 @@ CommandFn ReadFile;          // Read file
 CommandFn PipeRead;          // PipeRead command
 CommandFn AddModConfig;      // AddModuleConfig line
 CommandFn DestroyModConfig;  // DestroyModuleConfig pattern
+CommandFn SendConfigInfo;    // Send_ConfigInfo (from a module): settings and stored lines

@@ -20,6 +20,17 @@ def pipe_dir(wm):
     return os.path.join(wm.home, dirs[0])
 
 
+def managed(mod, res_name):
+    """The WindowConfigured packet Send_WindowList gives for the window with
+    that resource name, or None."""
+    got = mod.command("Send_WindowList")
+    for i, p in enumerate(got):
+        if p.type == P.ResourceName and p.text == res_name:
+            return next(c for c in reversed(got[:i]) if c.type == P.WindowConfigured
+                        and c.body[0] == p.body[0])
+    return None
+
+
 def test_argument_vector_and_serials(session):
     first = session.module("argv_probe", args=["alpha", '"two words"', "gamma"])
     second = session.module()
@@ -208,9 +219,12 @@ def test_bad_input_ends_the_module_and_nothing_else(session, what, data, diag):
     good.command("Beep")
     if diag:
         good.wait_packet(P.ErrorText, lambda p: "[HandleModuleInput]" in p.text)
-    # A new module gets the freed slot and works.
+    # A new module gets the freed slot and works, and new clients are still
+    # managed.
     again = session.module()
     again.command("Beep")
+    session.start_client("xlogo", "-name", "fresh")
+    wait_for(lambda: managed(again, "fresh"), what="the fresh client to be managed")
 
 
 def test_module_that_exits_is_released(session):
@@ -262,3 +276,51 @@ def test_restart_removes_the_socket_directory(session):
     again = session.attach_module(session.probe_program("probe1"))
     again.command("Beep")
     assert pipe_dir(wm) != old
+
+
+def test_send_config_info(session):
+    mod = session.module()
+    session.start_wm(config="IconPath /icons\nPixmapPath /pix:/more\nClickTime 321\n")
+    got = mod.command("Send_ConfigInfo")
+    assert [(p.type, p.text) for p in got] == [
+        (P.ConfigLine, "IconPath /icons\n"), (P.ConfigLine, "PixmapPath /pix:/more\n"),
+        (P.ConfigLine, "ClickTime 321\n"), (P.ConfigEnd, None)]
+    assert got[-1].length == 4
+    # Lines the module stores come back as they were sent, after those of
+    # the configuration file; other modules' stored lines too.
+    other = session.module()
+    other.send("*Pager: Rows 2")
+    other.command("Nop")
+    mod.send("*Pager: Columns 3")
+    got = mod.command("Send_ConfigInfo")
+    assert [p.text for p in got[3:-1]] == ["*Pager: Rows 2", "*Pager: Columns 3"]
+    assert all(p.body[:3] == [0, 0, 0] for p in got[:-1])
+
+
+def test_send_config_info_from_the_configuration_sends_nothing(session):
+    mod = session.module()
+    wm = session.start_wm(config="Send_ConfigInfo\nSend_WindowList\nset_mask 0\n")
+    mod.command("Beep")
+    assert mod.packets(P.ConfigEnd) == [] and mod.packets(P.WindowListEnd) == []
+    assert "not available" not in wm.stderr()
+
+
+def test_window_list(session):
+    mod = session.module()
+    session.start_wm(config="")
+    session.start_client("xlogo", "-name", "listed", "-geometry", "120x90+30+40")
+    config = wait_for(lambda: managed(mod, "listed"), what="xlogo to be managed")
+    client = session.find_client("listed", mapped=True)
+    assert config.length == 28 and len(config.body) == 24
+    assert config.body[0] == client.id
+    got = mod.command("Send_WindowList")
+    types = [p.type for p in got]
+    assert types[:3] == [P.DeskChanged, P.PageChanged, P.FocusChanged]
+    assert types[-2:] == [P.FocusChanged, P.WindowListEnd]
+    per_window = [p for p in got if p.body and p.body[0] == client.id]
+    assert [p.type for p in per_window][:2] == [P.WindowConfigured, P.WindowTitle]
+    texts = {p.type: p.text for p in per_window if p.text is not None}
+    assert texts[P.ResourceName] == "listed" and texts[P.ResourceClass] == "XLogo"
+    # Every packet carries the window words of its window.
+    frame = config.body[1]
+    assert all(p.body[1] == frame for p in per_window)

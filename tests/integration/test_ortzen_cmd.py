@@ -3,6 +3,7 @@ through the OrtzenCmd module, their errors printed, the window list, and a
 clear failure when no Ortzen serves the display."""
 
 import os
+import re
 import stat
 import subprocess
 
@@ -77,11 +78,21 @@ def test_commands_from_a_shell(session):
 def test_window_list(session):
     start_with_server(session)
     r = shell(session, "ortzen-cmd --windows")
-    assert r.returncode == 0 and r.stderr == ""
-    # One line per managed window, tab-separated.
-    for line in r.stdout.splitlines():
-        fields = line.split("\t")
-        assert len(fields) == 6 and fields[0].startswith("0x"), line
+    assert (r.returncode, r.stdout, r.stderr) == (0, "", "")
+    session.start_client("xlogo", "-name", "first", "-title", "First Logo")
+    session.start_client("xlogo", "-name", "second")
+
+    def listed():
+        r = shell(session, "ortzen-cmd --windows")
+        lines = r.stdout.splitlines()
+        return lines if len(lines) == 2 else None
+
+    lines = wait_for(listed, what="two windows in the list")
+    rows = {f[4]: f for f in (line.split("\t") for line in lines)}
+    first = session.find_client("first")
+    assert rows["first"][0] == "0x%08x" % first.id
+    assert rows["first"][2:] == ["0", "XLogo", "first", "First Logo"]
+    assert re.fullmatch(r"\d+x\d+[+-]\d+[+-]\d+", rows["second"][1])
 
 
 def test_server_goes_with_ortzen(session):
