@@ -9,6 +9,8 @@
 #include "config/functions.h"
 #include "core/events.h"
 #include "core/ortz.h"
+#include "decor/borders.h"
+#include "decor/colormaps.h"
 #include "modules/module.h"
 #include "ops/focus.h"
 
@@ -64,8 +66,29 @@ int GetContext(ManagedWindow* t, XEvent* e, Window& w)
     return context;
 }
 
-// Redraws the element of a frame that a press is on, pressed or released.
-static void DrawPressState(ManagedWindow*) {}
+// Redraws the element of a frame that a press is on; it looks pressed while
+// it is PressedW.
+static void DrawPressState(ManagedWindow* t, Window element)
+{
+    if (!t)
+        return;
+    if (Context == C_TITLE)
+        SetTitleBar(t, t == Scr.Hilite, false);
+    else
+        SetBorder(t, t == Scr.Hilite, true, element);
+}
+
+// With the colormap focus following the focus, the highlighted window's
+// colormaps are installed (the root's when it is iconified or none).
+static void FollowFocusColormaps()
+{
+    if (Scr.ColormapFocus != COLORMAP_FOLLOWS_FOCUS)
+        return;
+    if (Scr.Hilite && !(Scr.Hilite->flags & IS_ICONIFIED))
+        InstallWindowColormaps(Scr.Hilite);
+    else
+        InstallWindowColormaps(nullptr);
+}
 
 void HandleButtonPress()
 {
@@ -89,7 +112,8 @@ void HandleButtonPress()
     XSync(dpy, False);
 
     Context = GetContext(Tmp_win, &Event, PressedW);
-    DrawPressState(Tmp_win);
+    Window element = PressedW;
+    DrawPressState(Tmp_win, element);
     ButtonWindow = Tmp_win;
 
     if (Binding* b = FindButtonBinding(static_cast<int>(Event.xbutton.button),
@@ -101,8 +125,7 @@ void HandleButtonPress()
 
     PressedW = None;
     // A command that released the window has cleared ButtonWindow.
-    if (ButtonWindow)
-        DrawPressState(ButtonWindow);
+    DrawPressState(ButtonWindow, element);
     ButtonWindow = nullptr;
 }
 
@@ -156,6 +179,8 @@ void HandleEnterNotify()
     if (ewp.window == Scr.Root) {
         if (Scr.Focus && !(Scr.Focus->flags & (IS_CLICK_TO_FOCUS | IS_SLOPPY_FOCUS)))
             SetFocus(Scr.NoFocusWin, nullptr, true);
+        if (Scr.ColormapFocus == COLORMAP_FOLLOWS_MOUSE)
+            InstallWindowColormaps(nullptr);
         return;
     }
 
@@ -163,6 +188,12 @@ void HandleEnterNotify()
         return;
     if (!(Tmp_win->flags & IS_CLICK_TO_FOCUS))
         SetFocus(Tmp_win->client_window, Tmp_win, true);
+    if (Scr.ColormapFocus == COLORMAP_FOLLOWS_MOUSE) {
+        if (!(Tmp_win->flags & IS_ICONIFIED) && ewp.window == Tmp_win->client_window)
+            InstallWindowColormaps(Tmp_win);
+        else
+            InstallWindowColormaps(nullptr);
+    }
 }
 
 void HandleLeaveNotify()
@@ -173,6 +204,8 @@ void HandleLeaveNotify()
         return;
     if (Scr.Focus)
         SetFocus(Scr.NoFocusWin, nullptr, true);
+    if (Scr.Hilite)
+        SetBorder(Scr.Hilite, false, true, None);
 }
 
 void HandleFocusIn()
@@ -189,10 +222,15 @@ void HandleFocusIn()
             Scr.UnknownWinFocused = w;
             return;
         }
+        if (Scr.Hilite)
+            SetBorder(Scr.Hilite, false, true, None);
         Broadcast(FocusChanged, {0, 0, 0, Scr.HiColors_fore, Scr.HiColors_back});
+        FollowFocusColormaps();
     } else if (t != Scr.Hilite) {
+        SetBorder(t, true, true, None);
         Broadcast(FocusChanged, {t->client_window, t->frame_window.get(), RecordId(t),
                                  Scr.HiColors_fore, Scr.HiColors_back});
+        FollowFocusColormaps();
     }
 }
 
@@ -200,6 +238,10 @@ void HandleExpose()
 {
     if (Event.xexpose.count != 0 || !Tmp_win)
         return;
+    if (Event.xany.window == Tmp_win->title_window)
+        SetTitleBar(Tmp_win, Tmp_win == Scr.Hilite, false);
+    else
+        SetBorder(Tmp_win, Tmp_win == Scr.Hilite, true, Event.xany.window);
 }
 
 void HandleVisibilityNotify()

@@ -1,0 +1,240 @@
+"""Focus and stacking with real frames, driven by the real pointer and
+keyboard (XTEST): click to focus with replay, bound clicks, keys passed to
+the client, focus follows the mouse, the ICCCM input model, transients and
+StaysOnTop windows in the server's stacking order."""
+
+import pytest
+from Xlib import X, Xatom, XK
+from Xlib.ext import xtest
+from Xlib.protocol import event as xevent
+
+from conftest import wait_for
+from test_bindings import click, fired, mark, tap
+
+
+class Client:
+    """A python-xlib client on its own connection, with exact hints, that
+    records the input it receives."""
+
+    def __init__(self, session, name, x=100, y=100, w=200, h=150, input_hint=None,
+                 take_focus=False, transient_for=None):
+        self.conn = session.xserver.connect()
+        self.session = session
+        root = self.conn.screen().root
+        self.win = root.create_window(
+            x, y, w, h, 0, self.conn.screen().root_depth,
+            background_pixel=self.conn.screen().white_pixel,
+            event_mask=X.ButtonPressMask | X.KeyPressMask | X.FocusChangeMask |
+            X.StructureNotifyMask)
+        self.win.set_wm_name(name)
+        self.win.set_wm_class(name, "OrtzTest")
+        if input_hint is not None:
+            self.win.set_wm_hints(flags=Xlib_InputHint, input=int(input_hint))
+        if take_focus:
+            self.win.set_wm_protocols([self.conn.intern_atom("WM_TAKE_FOCUS")])
+        if transient_for is not None:
+            self.win.set_wm_transient_for(transient_for.win)
+        self.win.map()
+        self.conn.sync()
+        self.events = []
+        session.clients_x.append(self)
+        wait_for(lambda: self.frame() is not None, what=f"{name} framed")
+        wait_for(lambda: self.win.get_attributes().map_state == X.IsViewable,
+                 what=f"{name} mapped")
+
+    def pump(self):
+        while self.conn.pending_events():
+            self.events.append(self.conn.next_event())
+        return self.events
+
+    def got(self, kind, pred=lambda e: True):
+        return [e for e in self.pump() if e.type == kind and pred(e)]
+
+    def frame(self):
+        """The child of the root that holds this window, when reparented."""
+        root = self.session.conn.screen().root
+        w = self.session.conn.create_resource_object("window", self.win.id)
+        parent = w.query_tree().parent
+        if parent.id == root.id:
+            return None
+        while True:
+            up = parent.query_tree().parent
+            if up.id == root.id:
+                return parent
+            parent = up
+
+    def point(self, dx, dy):
+        """Root coordinates of a point of the client window."""
+        pos = self.win.translate_coords(self.conn.screen().root, 0, 0)
+        return -pos.x + dx, -pos.y + dy
+
+    def center(self):
+        g = self.win.get_geometry()
+        pos = self.win.translate_coords(self.conn.screen().root, 0, 0)
+        return -pos.x + g.width // 2, -pos.y + g.height // 2
+
+    def close(self):
+        try:
+            self.conn.close()
+        except Exception:
+            pass
+
+
+Xlib_InputHint = 1  # the InputHint bit of WM_HINTS
+
+
+@pytest.fixture
+def xsession(session):
+    session.clients_x = []
+    yield session
+    for c in session.clients_x:
+        c.close()
+
+
+def focus_window(session):
+    return session.conn.get_input_focus().focus
+
+
+def has_focus(session, client):
+    f = focus_window(session)
+    return not isinstance(f, int) and f.id == client.win.id
+
+
+def stacking(session):
+    return [w.id for w in session.conn.screen().root.query_tree().children]
+
+
+def above(session, upper, lower):
+    order = stacking(session)
+    return order.index(upper.frame().id) > order.index(lower.frame().id)
+
+
+def test_click_focuses_raises_and_reaches_the_client(xsession):
+    s = xsession
+    s.start_wm(config="")
+    a = Client(s, "alpha", 50, 50)
+    b = Client(s, "beta", 120, 90)  # overlaps alpha, mapped later, on top
+    wait_for(lambda: has_focus(s, b), what="beta focused on map")
+    assert above(s, b, a)
+
+    # A point of alpha that beta does not cover.
+    click(s.conn, *a.point(10, 10))
+    wait_for(lambda: has_focus(s, a), what="alpha focused by the click")
+    wait_for(lambda: above(s, a, b), what="alpha raised")
+    wait_for(lambda: a.got(X.ButtonPress), what="alpha to receive the replayed click")
+
+
+def test_control_click_runs_the_binding_instead(xsession):
+    s = xsession
+    wm = s.start_wm(config=f"Mouse 1 W C {mark('ctrl')}\nKey F4 A A Quit\n")
+    a = Client(s, "alpha", 50, 50)
+    b = Client(s, "beta", 300, 300)
+    wait_for(lambda: has_focus(s, b), what="beta focused on map")
+    click(s.conn, *a.point(10, 10), hold=["Control_L"])
+    wm.expect_diag("ERROR", "Read", "file 'ortz-mark-ctrl' not found")
+    assert has_focus(s, b)
+    assert not a.got(X.ButtonPress)
+
+
+def test_unbound_key_over_a_frame_reaches_the_client(xsession):
+    s = xsession
+    # The title binding grabs F6 on every frame; over the client area it has
+    # no binding, so the press goes on to the client.
+    wm = s.start_wm(config=f"Key F6 T N {mark('title')}\n")
+    a = Client(s, "alpha", 50, 50)
+    wait_for(lambda: has_focus(s, a), what="alpha focused")
+    xtest.fake_input(s.conn, X.MotionNotify, x=a.center()[0], y=a.center()[1])
+    tap(s.conn, "F6")
+    code = s.conn.keysym_to_keycode(XK.string_to_keysym("F6"))
+    wait_for(lambda: a.got(X.KeyPress, lambda e: e.detail == code), what="F6 at the client")
+    assert not fired(wm, "title")
+
+
+def test_any_button_window_binding_grabs_buttons_1_to_3(xsession):
+    s = xsession
+    wm = s.start_wm(config=f"Mouse 0 W N {mark('any')}\n")
+    a = Client(s, "alpha", 50, 50)
+    wait_for(lambda: has_focus(s, a), what="alpha focused")
+    for button in (1, 2, 3):
+        click(s.conn, *a.point(10, 10), button=button)
+    wait_for(lambda: wm.stderr().count("ortz-mark-any") == 3, what="three bound clicks")
+    assert not a.got(X.ButtonPress)
+
+
+def frame_children(session, client):
+    return len(client.frame().query_tree().children)
+
+
+@pytest.mark.parametrize("letters, left, right", [("1 2", 1, 1), ("9 0", 5, 5), ("3 A", 2, 0)])
+def test_title_button_letters_set_the_number_of_buttons(xsession, letters, left, right):
+    s = xsession
+    first, second = letters.split()
+    s.start_wm(config=f"Mouse 1 {first} N Nop\nMouse 1 {second} N Nop\n")
+    c = Client(s, "one", 50, 50, w=500)
+    # Title buttons are the small windows on the title bar's row, left or
+    # right of its middle.
+    boxes = [w.get_geometry() for w in c.frame().query_tree().children]
+    title = max((g for g in boxes if g.height < 40), key=lambda g: g.width)
+    middle = title.x + title.width // 2
+    row = [g.x for g in boxes if g.width < 40 and g.y >= title.y and
+           g.y + g.height <= title.y + title.height + 2]
+    assert (sum(x < middle for x in row), sum(x > middle for x in row)) == (left, right)
+
+
+@pytest.mark.parametrize("style, keeps", [("MouseFocus", False), ("SloppyFocus", True)])
+def test_entering_the_root(xsession, style, keeps):
+    s = xsession
+    wm = s.start_wm(config=f'Style "*" {style}\nKey F7 A A {mark("after")}\n')
+    a = Client(s, "alpha", 100, 100)
+    xtest.fake_input(s.conn, X.MotionNotify, x=150, y=150)
+    s.conn.sync()
+    wait_for(lambda: has_focus(s, a), what="focus to follow the pointer")
+    xtest.fake_input(s.conn, X.MotionNotify, x=800, y=600)
+    # The key is handled after the crossing onto the root.
+    tap(s.conn, "F7")
+    wait_for(lambda: fired(wm, "after"), what="the key after the crossing")
+    if keeps:
+        assert has_focus(s, a)
+    else:
+        g = focus_window(s).get_geometry()
+        assert (g.x, g.y, g.width, g.height) == (-10, -10, 10, 10)
+
+
+@pytest.mark.parametrize("lenient", [False, True], ids=["strict", "lenience"])
+def test_input_false_with_take_focus(xsession, lenient):
+    s = xsession
+    config = 'Style "shy" Lenience\n' if lenient else ""
+    s.start_wm(config=config)
+    b = Client(s, "beta", 400, 300)
+    wait_for(lambda: has_focus(s, b), what="beta focused")
+    c = Client(s, "shy", 50, 50, input_hint=False, take_focus=True)
+    take_focus = s.conn.intern_atom("WM_TAKE_FOCUS")
+
+    def took(e):
+        return e.client_type == s.conn.intern_atom("WM_PROTOCOLS") and \
+            e.data[1][0] == take_focus
+
+    click(s.conn, *c.point(10, 10))
+    wait_for(lambda: c.got(X.ClientMessage, took), what="WM_TAKE_FOCUS")
+    if lenient:
+        wait_for(lambda: has_focus(s, c), what="lenient window focused")
+    else:
+        assert has_focus(s, b)
+
+
+def test_raise_brings_transients_and_stays_on_top_windows_stay_above(xsession):
+    s = xsession
+    s.start_wm(config='Style "ontop" StaysOnTop\n')
+    top = Client(s, "ontop", 600, 400)
+    leader = Client(s, "leader", 50, 50)
+    dialog = Client(s, "dialog", 100, 100, transient_for=leader)
+    # Covers the right parts of leader and dialog and part of ontop.
+    other = Client(s, "other", 160, 20, w=500, h=420)
+    wait_for(lambda: above(s, other, leader) and above(s, other, dialog), what="other on top")
+    assert above(s, top, other), "a new window goes below the StaysOnTop one"
+
+    click(s.conn, *leader.point(10, 10))
+    wait_for(lambda: above(s, leader, other), what="leader raised")
+    assert above(s, dialog, leader), "the transient comes along, above its leader"
+    assert above(s, dialog, other)
+    assert above(s, top, dialog), "StaysOnTop stays above all"
