@@ -317,7 +317,9 @@ def test_window_list(session):
     types = [p.type for p in got]
     assert types[:3] == [P.DeskChanged, P.PageChanged, P.FocusChanged]
     assert types[-2:] == [P.FocusChanged, P.WindowListEnd]
-    per_window = [p for p in got if p.body and p.body[0] == client.id]
+    # The new window has the focus, so the FocusChanged packets name it too.
+    per_window = [p for p in got if p.body and p.body[0] == client.id
+                  and p.type != P.FocusChanged]
     assert [p.type for p in per_window][:2] == [P.WindowConfigured, P.WindowTitle]
     texts = {p.type: p.text for p in per_window if p.text is not None}
     assert texts[P.ResourceName] == "listed" and texts[P.ResourceClass] == "XLogo"
