@@ -11,6 +11,7 @@ relays from then on:
   test -> Ortzen: frames of a 4-byte native length and that many bytes; each
                   frame is written to Ortzen in one piece, as modules must.
 
+With ORTZ_PROBE_WAIT_FOR set it connects only once that file exists.
 It ends when either side closes. Without ORTZ_PROBE_RELAY it only holds the
 channel open until Ortzen closes it."""
 
@@ -20,9 +21,14 @@ import socket
 import struct
 import sys
 import threading
+import time
 
 
 def connect_to_ortzen():
+    # A test may hold the probe back until it has looked at the listening socket.
+    hold = os.environ.get("ORTZ_PROBE_WAIT_FOR")
+    while hold and not os.path.exists(hold):
+        time.sleep(0.02)
     try:
         serial = int(sys.argv[1])
         path = os.path.join(os.environ["ORTZ_PIPE_DIR"], "%.8x.pip" % serial)

@@ -6,6 +6,7 @@ import os
 import re
 import stat
 import struct
+import subprocess
 
 import pytest
 
@@ -326,3 +327,53 @@ def test_window_list(session):
     # Every packet carries the window words of its window.
     frame = config.body[1]
     assert all(p.body[1] == frame for p in per_window)
+
+
+def test_module_command_runs_for_its_window(session):
+    mod = session.module()
+    session.start_wm(config="")
+    session.start_client("xlogo", "-name", "target")
+    wait_for(lambda: managed(mod, "target"), what="xlogo to be managed")
+    client = session.find_client("target")
+    # A Module command from a module names the window and the context it ran
+    # for in the new module's arguments.
+    cases = [(client.id, "%x" % client.id, "1"),  # the client window: context window
+             (0, "0", "8"),                       # no window: root
+             (0x7ffffff, "0", "8")]               # an unknown window: no window either
+    for i, (window, arg_window, arg_context) in enumerate(cases):
+        program = session.probe_program(f"ctx{i}")
+        mod.command(f"Module {program}", window=window)
+        child = session.attach_module(program)
+        assert child.argv[4:6] == [arg_window, arg_context], window
+
+
+STRANGER = """
+import socket, sys
+s = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+s.connect(sys.argv[1])
+s.settimeout(20)
+print("closed" if s.recv(1) == b"" else "served")
+"""
+
+
+@pytest.mark.skipif(os.getuid() != 0, reason="needs root to connect as another user")
+def test_a_strangers_connection_is_refused(session):
+    go = os.path.join(session.home, "go")
+    program = session.probe_program("late")
+    wm = session.start_wm(config=f"Module {program}\n", env={"ORTZ_PROBE_WAIT_FOR": go})
+    d = pipe_dir(wm)
+    sock = os.path.join(d, "00000001.pip")
+    wait_for(lambda: os.path.exists(sock), what="the listening socket")
+    # Open the way for another user, as a mistake might.
+    os.chmod(session.home, 0o711)
+    os.chmod(d, 0o711)
+    os.chmod(sock, 0o777)
+    r = subprocess.run(["/usr/bin/python3", "-c", STRANGER, sock], user=65534,
+                       capture_output=True, text=True, timeout=30)
+    assert r.stdout == "closed\n", r.stderr
+    # The slot still waits for its own module.
+    assert os.path.exists(sock)
+    open(go, "w").close()
+    mod = session.attach_module(program, speak=True)
+    mod.command("Beep")
+    assert not os.path.exists(sock)

@@ -7,6 +7,8 @@ import re
 import stat
 import subprocess
 
+import pytest
+
 from conftest import BUILD_DIR, wait_for
 
 CMD = os.path.join(BUILD_DIR, "ortzen-cmd")
@@ -101,3 +103,34 @@ def test_server_goes_with_ortzen(session):
     wait_for(lambda: not os.path.exists(socket_path(session)), what="the socket to go")
     r = shell(session, "ortzen-cmd Beep")
     assert r.returncode == 2 and "no Ortzen is running" in r.stderr
+
+
+STRANGER = """
+import socket, sys
+s = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+s.connect(sys.argv[1])
+s.settimeout(20)
+try:
+    s.sendall(b"run\\nBeep\\n")
+    s.shutdown(socket.SHUT_WR)
+    print(repr(s.recv(4096)))
+except (BrokenPipeError, ConnectionResetError):  # closed before reading the request
+    print(repr(b""))
+"""
+
+
+@pytest.mark.skipif(os.getuid() != 0, reason="needs root to connect as another user")
+def test_another_user_is_not_served(session):
+    start_with_server(session)
+    path = socket_path(session)
+    os.chmod(session.home, 0o711)
+    os.chmod(os.path.dirname(path), 0o711)
+    os.chmod(path, 0o777)
+    r = subprocess.run(["/usr/bin/python3", "-c", STRANGER, path], user=65534,
+                       capture_output=True, text=True, timeout=30)
+    assert r.stdout == "b''\n", r.stderr
+    # ortzen-cmd itself will not use a directory others can reach.
+    r = shell(session, "ortzen-cmd Beep")
+    assert r.returncode == 2 and "not a private directory" in r.stderr
+    os.chmod(os.path.dirname(path), 0o700)
+    assert shell(session, "ortzen-cmd Beep").returncode == 0
