@@ -13,10 +13,14 @@
 #include <string>
 
 #include "config/bindings.h"
+#include "config/settings.h"
 #include "config/decorations.h"
 #include "config/style.h"
 #include "core/ortz.h"
+#include "decor/colormaps.h"
 #include "decor/frame.h"
+#include "decor/picture.h"
+#include "modules/module.h"
 #include "ops/focus.h"
 #include "ops/placement.h"
 
@@ -228,7 +232,9 @@ static void CreateFrameWindows(ManagedWindow* t)
             else
                 t->right_buttons[i] = None;
         }
-        // The mini icon comes with the picture cache.
+        if (!t->mini_icon_name.empty())
+            t->mini_icon = CachePicture(dpy, Scr.Root, IconPath.c_str(), PixmapPath.c_str(),
+                                        t->mini_icon_name.c_str());
     } else {
         for (int i = 0; i < MAX_BUTTONS; ++i)
             t->left_buttons[i] = t->right_buttons[i] = None;
@@ -382,6 +388,7 @@ ManagedWindow* AddWindow(Window w)
     }
 
     FetchWmProtocols(t.get());
+    FetchWmColormapWindows(t.get());
     ReadAttributes(t.get());
     t->wm_hints.reset(XGetWMHints(dpy, w));
     if (XGetTransientForHint(dpy, w, &t->transient_for) && t->transient_for != None)
@@ -452,7 +459,23 @@ ManagedWindow* AddWindow(Window w)
     if (tw->flags & IS_CLICK_TO_FOCUS)
         GrabFocusButtons(tw);
 
+    const unsigned long cw = tw->client_window, fw = tw->frame_window.get(), id = RecordId(tw);
+    BroadcastConfig(WindowAdded, tw);
+    BroadcastName(WindowTitle, cw, fw, id, tw->name.c_str());
+    BroadcastName(IconTitle, cw, fw, id, tw->icon_name.empty() ? nullptr : tw->icon_name.c_str());
+    if (!tw->icon_file.empty() && tw->icon_file != Scr.DefaultIcon)
+        BroadcastName(IconFile, cw, fw, id, tw->icon_file.c_str());
+    BroadcastName(ResourceClass, cw, fw, id, tw->res_class.get());
+    BroadcastName(ResourceName, cw, fw, id, tw->res_name.get());
+    if (tw->mini_icon)
+        Broadcast(MiniIcon, {cw, tw->mini_icon->pixmap, tw->mini_icon->mask,
+                             static_cast<unsigned long>(tw->mini_icon->width),
+                             static_cast<unsigned long>(tw->mini_icon->height),
+                             static_cast<unsigned long>(tw->mini_icon->depth)});
+
     FetchWmProtocols(tw);
+    FetchWmColormapWindows(tw);
     ReadAttributes(tw);
+    ReInstallActiveColormap();
     return tw;
 }

@@ -14,7 +14,10 @@
 #include "core/events.h"
 #include "core/lifecycle.h"
 #include "core/ortz.h"
+#include "decor/borders.h"
+#include "decor/colormaps.h"
 #include "decor/frame.h"
+#include "modules/module.h"
 #include "ops/focus.h"
 #include "ops/icons.h"
 #include "ops/misc.h"
@@ -90,8 +93,13 @@ void HandleMapNotify()
         XMapSubwindows(dpy, Tmp_win->frame_window.get());
         if (Tmp_win->desk == Scr.CurrentDesk)
             XMapWindow(dpy, Tmp_win->frame_window.get());
+        Broadcast((Tmp_win->flags & IS_ICONIFIED) ? WindowDeiconified : WindowMapped,
+                  {Tmp_win->client_window, Tmp_win->frame_window.get(), RecordId(Tmp_win)});
         if (IsClickToFocus(Tmp_win) && Scr.Focus && IsClickToFocus(Scr.Focus))
             SetFocus(Tmp_win->client_window, Tmp_win, true);
+        // Nothing else would draw a frame that is only a thin border.
+        if (!(Tmp_win->flags & (HAS_TITLE | HAS_HANDLES)) && Tmp_win->handle_width <= 1)
+            SetBorder(Tmp_win, false, true, Tmp_win->frame_window.get());
         XSync(dpy, False);
     }
     XFlush(dpy);
@@ -114,6 +122,8 @@ void HandleUnmapNotify()
         Scr.Hilite = nullptr;
     if (Scr.PreviousFocus == t)
         Scr.PreviousFocus = nullptr;
+    if (colormap_win == t)
+        colormap_win = nullptr;
     if (Scr.Focus == t) {
         if (IsClickToFocus(t) && t->next)
             HandleHardFocus(t->next);
@@ -223,15 +233,21 @@ void HandlePropertyNotify()
             return;  // deleted: keep the old title
         free_window_name(t);
         t->name = text.empty() ? "Untitled" : text;
-        // Title redraw and the WindowTitle packet come with decorations and
-        // modules.
-        if (t->icon_name == "Untitled")
+        const unsigned long cw = t->client_window, fw = t->frame_window.get(), id = RecordId(t);
+        BroadcastName(WindowTitle, cw, fw, id, t->name.c_str());
+        if (!(t->flags & IS_ICONIFIED))
+            SetTitleBar(t, Scr.Hilite == t, true);
+        if (t->icon_name == "Untitled") {
             t->icon_name = t->name;
+            BroadcastName(IconTitle, cw, fw, id, t->icon_name.c_str());
+        }
     } else if (atom == XA_WM_ICON_NAME) {
         if (!ReadTextProperty(t->client_window, XA_WM_ICON_NAME, text))
             return;
         free_icon_name(t);
         t->icon_name = text.empty() ? "Untitled" : text;
+        BroadcastName(IconTitle, t->client_window, t->frame_window.get(), RecordId(t),
+                      t->icon_name.c_str());
     } else if (atom == XA_WM_HINTS) {
         t->wm_hints.reset(XGetWMHints(dpy, t->client_window));
         // Rebuilding the icon comes with icons.
@@ -239,8 +255,12 @@ void HandlePropertyNotify()
         GetWindowSizeHints(t);
         // Size constraints come with interactive resizing; the frame keeps
         // its size until then.
+        BroadcastConfig(WindowConfigured, t);
     } else if (atom == _XA_WM_PROTOCOLS) {
         FetchWmProtocols(t);
+    } else if (atom == _XA_WM_COLORMAP_WINDOWS) {
+        FetchWmColormapWindows(t);
+        ReInstallActiveColormap();
     } else if (atom == _XA_WM_STATE) {
         if (IsClickToFocus(t) && Scr.Focus == t) {
             Scr.Focus = nullptr;

@@ -624,6 +624,7 @@ static void Reborder()
 {
     {
         ServerGrab grab;
+        InstallWindowColormaps(&Scr.OrtzRoot);
         for (ManagedWindow* t = Scr.OrtzRoot.next; t; t = t->next) {
             RestoreWithdrawnLocation(t, true);
             XUnmapWindow(dpy, t->frame_window.get());

@@ -8,6 +8,8 @@
 #include <algorithm>
 
 #include "core/ortz.h"
+#include "decor/picture.h"
+#include "modules/module.h"
 
 unsigned XSize(int v) { return static_cast<unsigned>(std::clamp(v, 1, 0xffff)); }
 int XPos(int v) { return std::clamp(v, -0x8000, 0x7fff); }
@@ -32,7 +34,8 @@ static void PlaceTitle(ManagedWindow* t, int w)
     // The system-menu button takes the mini icon's size when there is one.
     int bw = 16, bh = 14;
     if (t->mini_icon) {
-        // Picture sizes come with the picture cache.
+        bw = t->mini_icon->width;
+        bh = t->mini_icon->height;
     }
     if (t->left_buttons[0]) {
         int y = FloorHalf(t->title_height - bh) + hl - 1;
@@ -147,6 +150,7 @@ void SetupFrame(ManagedWindow* t, int x, int y, int w, int h, bool send_configur
         client_event.xconfigure.override_redirect = False;
         XSendEvent(dpy, t->client_window, False, StructureNotifyMask, &client_event);
     }
+    BroadcastConfig(WindowConfigured, t);
 }
 
 void SetShape(ManagedWindow* t, int w)

@@ -5,6 +5,9 @@
 #include "core/events.h"
 #include "core/input.h"
 #include "core/ortz.h"
+#include "decor/colormaps.h"
+#include "decor/picture.h"
+#include "modules/module.h"
 #include "ops/focus.h"
 
 // Names are owned strings in the record, so releasing one only empties it.
@@ -37,6 +40,8 @@ void Destroy(ManagedWindow* t)
     if (t == Scr.Hilite)
         Scr.Hilite = nullptr;
 
+    Broadcast(WindowDestroyed, {t->client_window, t->frame_window.get(), RecordId(t)});
+
     if (Scr.PreviousFocus == t)
         Scr.PreviousFocus = nullptr;
     if (ButtonWindow == t)
@@ -56,6 +61,8 @@ void Destroy(ManagedWindow* t)
         Scr.pushed_window = &Scr.OrtzRoot;
     if (Scr.LastWindowRaised == t)
         Scr.LastWindowRaised = nullptr;
+    if (colormap_win == t)
+        colormap_win = nullptr;
 
     // The decorations are the frame's children and go with it.
     XDeleteContext(dpy, t->frame_window.get(), OrtzContext);
@@ -90,6 +97,9 @@ void Destroy(ManagedWindow* t)
             XDeleteContext(dpy, t->corner_windows[i], OrtzContext);
         }
     }
+
+    if (t->mini_icon)
+        DestroyPicture(dpy, t->mini_icon);
 
     t->prev->next = t->next;
     if (t->next)

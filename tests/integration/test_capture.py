@@ -241,11 +241,3 @@ def test_restart_keeps_positions_and_desks(session):
     assert session.frame_of(b.win).get_attributes().map_state == X.IsUnmapped
     assert session.frame_of(a.win).get_attributes().map_state == X.IsViewable
 
-
-def test_recapture_keeps_windows_and_positions(session):
-    wm = session.start_wm(config="Style probe NoTitle\n")
-    c = Client(session, x=111, y=77)
-    old = session.wait_framed(c.win)
-    import subprocess
-    del wm, subprocess
-    pytest.skip("Recapture is reached through a module or binding; covered once modules land")
