@@ -35,7 +35,15 @@ bool ReadTextProperty(Window w, Atom property, std::string& out)
         return true;
     }
     const char* s = reinterpret_cast<const char*>(text.value);
-    out.assign(s, strnlen(s, text.nitems));
+    size_t n = strnlen(s, text.nitems);
+    if (n > kMaxNameLength) {
+        // No title bar or module shows more; a longer name only makes
+        // requests the server refuses. Cut at a character boundary.
+        n = kMaxNameLength;
+        while (n > 0 && (static_cast<unsigned char>(s[n]) & 0xc0) == 0x80)
+            --n;
+    }
+    out.assign(s, n);
     return true;
 }
 

@@ -3,6 +3,7 @@
 
 #include <X11/Xlib.h>
 
+#include <cstddef>
 #include <string>
 
 struct ManagedWindow;
@@ -20,6 +21,10 @@ void FetchWmProtocols(ManagedWindow* tmp_win);
 // gravity.
 void GetWindowSizeHints(ManagedWindow* tmp_win);
 
-// Reads a text property (WM_NAME, WM_ICON_NAME) as a string. False when the
-// client has no such property (or it cannot be read).
+// Window and icon names longer than this are cut.
+constexpr size_t kMaxNameLength = 4096;
+
+// Reads a text property (WM_NAME, WM_ICON_NAME) as a string, cut to
+// kMaxNameLength bytes. False when the client has no such property (or it
+// cannot be read).
 bool ReadTextProperty(Window w, Atom property, std::string& out);

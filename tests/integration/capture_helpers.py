@@ -36,7 +36,13 @@ class Client:
     def set_prop(self, prop, ptype, fmt, data):
         p = self.atom(prop) if isinstance(prop, str) else prop
         t = self.atom(ptype) if isinstance(ptype, str) else ptype
-        self.win.change_property(p, t, fmt, data)
+        if fmt == 32:
+            data = [v & 0xffffffff for v in data]
+        # Big values go in pieces: a request is at most 256 KiB here.
+        chunk = 1 << 16
+        self.win.change_property(p, t, fmt, data[:chunk])
+        for i in range(chunk, len(data), chunk):
+            self.win.change_property(p, t, fmt, data[i:i + chunk], mode=X.PropModeAppend)
         self.d.flush()
 
     # Session.close() treats clients like processes.
