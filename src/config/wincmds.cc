@@ -7,10 +7,12 @@
 
 #include <cstdlib>
 
+#include "config/style.h"
 #include "core/events.h"
 #include "core/ortz.h"
 #include "lib/strutils.h"
 #include "lib/wild.h"
+#include "ops/focus.h"
 
 extern char** environ;
 
@@ -80,4 +82,70 @@ void wait_func(XEvent*, Window, ManagedWindow*, int, const char* action, int*)
             (Tmp_win->res_name && matchWildcards(p, Tmp_win->res_name.get())))
             return;
     }
+}
+
+// Window commands pick their window with the pointer when the binding or
+// menu gave none; a refused pick has already rung the bell.
+static bool PickWindow(XEvent* eventp, Window& w, ManagedWindow*& tmp_win, int& context)
+{
+    return !DeferExecution(eventp, w, tmp_win, context, SELECT, ButtonRelease) && tmp_win;
+}
+
+void raise_function(XEvent* eventp, Window w, ManagedWindow* tmp_win, int context, const char*,
+                    int*)
+{
+    if (!PickWindow(eventp, w, tmp_win, context))
+        return;
+    RaiseWindow(tmp_win);
+    // A Lower cleared StaysOnTop; raising gives it back when the style says so.
+    XClassHint hint{tmp_win->res_name.get(), tmp_win->res_class.get()};
+    StyleLookup style = LookInList(tmp_win->style_name.c_str(), &hint);
+    if (style.flags & STAYS_ON_TOP)
+        tmp_win->flags |= STAYS_ON_TOP;
+    KeepOnTop();
+}
+
+void lower_function(XEvent* eventp, Window w, ManagedWindow* tmp_win, int context, const char*,
+                    int*)
+{
+    if (!PickWindow(eventp, w, tmp_win, context))
+        return;
+    LowerWindow(tmp_win);
+    tmp_win->flags &= ~STAYS_ON_TOP;
+}
+
+void raiselower_func(XEvent* eventp, Window w, ManagedWindow* tmp_win, int context,
+                     const char* action, int* Module)
+{
+    if (!PickWindow(eventp, w, tmp_win, context))
+        return;
+    // The picked window is final now: run the halves without a second pick.
+    if (tmp_win == Scr.LastWindowRaised || (tmp_win->flags & IS_VISIBLE)) {
+        LowerWindow(tmp_win);
+        tmp_win->flags &= ~STAYS_ON_TOP;
+    } else {
+        raise_function(nullptr, tmp_win->client_window, tmp_win, C_WINDOW, action, Module);
+    }
+}
+
+void focus_func(XEvent* eventp, Window w, ManagedWindow* tmp_win, int context, const char* action,
+                int*)
+{
+    if (!PickWindow(eventp, w, tmp_win, context))
+        return;
+    long n = 1;
+    if (GetOneArgument(action, &n) != 1)
+        n = 1;
+    FocusOn(tmp_win, static_cast<int>(n));
+}
+
+void warp_func(XEvent* eventp, Window w, ManagedWindow* tmp_win, int context, const char* action,
+               int*)
+{
+    if (!PickWindow(eventp, w, tmp_win, context))
+        return;
+    int x = 0, y = 0, x_unit = 0, y_unit = 0;
+    if (GetTwoArguments(action, &x, &y, &x_unit, &y_unit) != 2)
+        x = y = x_unit = y_unit = 0;
+    WarpOn(tmp_win, x, x_unit, y, y_unit);
 }

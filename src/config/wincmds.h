@@ -13,3 +13,8 @@ CommandFn exec_setup;
 CommandFn restart_function;
 CommandFn refresh_function;
 CommandFn wait_func;
+CommandFn raise_function;
+CommandFn lower_function;
+CommandFn raiselower_func;
+CommandFn focus_func;
+CommandFn warp_func;
