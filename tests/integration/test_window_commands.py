@@ -1,0 +1,102 @@
+"""Window commands run by a module against a chosen window: stacking,
+focus, pointer warps, and waiting for a window to appear."""
+
+import os
+
+from Xlib import X
+
+from conftest import wait_for
+
+
+def stacking(session):
+    return [w.id for w in session.conn.screen().root.query_tree().children]
+
+
+def two_framed_windows(session, mod):
+    session.start_client("xlogo", "-geometry", "100x100+50+50")
+    a = session.find_client("xlogo")
+    fa = session.wait_framed(a)
+    session.start_client("xterm", "-geometry", "20x6+80+80")
+    b = session.find_client("xterm")
+    fb = session.wait_framed(b)
+    return a, fa, b, fb
+
+
+def above(session, upper, lower):
+    order = stacking(session)
+    return order.index(upper.id) > order.index(lower.id)
+
+
+def test_raise_and_lower_restack_the_frame(session):
+    mod = session.module()
+    session.start_wm()
+    a, fa, b, fb = two_framed_windows(session, mod)
+    mod.command("Raise", window=a.id)
+    wait_for(lambda: above(session, fa, fb), what="xlogo raised")
+    mod.command("Lower", window=a.id)
+    wait_for(lambda: above(session, fb, fa), what="xlogo lowered")
+
+
+def test_raiselower_toggles_between_top_and_bottom(session):
+    mod = session.module()
+    session.start_wm()
+    a, fa, b, fb = two_framed_windows(session, mod)
+    mod.command("Lower", window=b.id)
+    mod.command("RaiseLower", window=b.id)
+    wait_for(lambda: above(session, fb, fa), what="xterm raised")
+    # It is now the window last raised: the next RaiseLower lowers it.
+    mod.command("RaiseLower", window=b.id)
+    wait_for(lambda: above(session, fa, fb), what="xterm lowered")
+
+
+def test_lower_clears_stays_on_top_until_the_next_raise(session):
+    mod = session.module()
+    session.start_wm(config='Style "xlogo" StaysOnTop\n')
+    a, fa, b, fb = two_framed_windows(session, mod)
+    wait_for(lambda: above(session, fa, fb), what="StaysOnTop window above")
+    mod.command("Lower", window=a.id)
+    mod.command("Raise", window=b.id)
+    wait_for(lambda: above(session, fb, fa), what="the lowered window stays below")
+    mod.command("Raise", window=a.id)
+    mod.command("Raise", window=b.id)
+    # StaysOnTop is back: raising another window does not cover it.
+    wait_for(lambda: above(session, fa, fb), what="StaysOnTop restored by Raise")
+
+
+def test_focus_gives_the_client_the_keyboard(session):
+    mod = session.module()
+    session.start_wm()
+    a, fa, b, fb = two_framed_windows(session, mod)
+    mod.command("Focus", window=a.id)
+    wait_for(lambda: session.conn.get_input_focus().focus.id == a.id, what="focus on xlogo")
+    mod.command("Focus 0", window=b.id)
+    wait_for(lambda: session.conn.get_input_focus().focus.id == b.id, what="focus on xterm")
+
+
+def test_warp_to_window_puts_the_pointer_inside_the_frame(session):
+    mod = session.module()
+    session.start_wm()
+    a, fa, b, fb = two_framed_windows(session, mod)
+    root = session.conn.screen().root
+    g = fa.get_geometry()
+    mod.command("WarpToWindow 10p 10p", window=a.id)
+    p = root.query_pointer()
+    assert (p.root_x, p.root_y) == (g.x + 12, g.y + 12)
+    mod.command("WarpToWindow 50 50", window=a.id)
+    p = root.query_pointer()
+    # Percentages of the frame, measured inside a 2-pixel margin.
+    assert (p.root_x, p.root_y) == (g.x + 2 + (g.width - 4) // 2, g.y + 2 + (g.height - 4) // 2)
+
+
+def test_wait_in_a_configuration_file_holds_the_next_line(session):
+    out = os.path.join(session.home, "after-wait.txt")
+    marker = os.path.join(session.home, "xlogo-mapped.txt")
+    config = (f"Exec xlogo -geometry 60x60+5+5\n"
+              f"Wait xlogo\n"
+              f"Exec echo waited > {out}\n")
+    session.start_wm(config=config, ready=False)
+    logo = session.find_client("xlogo")
+    session.wait_framed(logo)
+    wait_for(lambda: os.path.exists(out) and open(out).read() == "waited\n",
+             what="the line after Wait")
+    session.wms[-1].wait_ready(session.conn)
