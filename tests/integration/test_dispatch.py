@@ -17,10 +17,11 @@ def read_when_written(path):
 
 
 def test_keywords_fold_case_and_must_match_whole(session):
-    wm = session.start_wm(config="raise\nRAISE\nRaiseX\nbEEp\n")
-    wm.expect_diag("ERROR", "ExecuteFunction", r"no command, function or module named 'RaiseX'")
+    # Keywords that need no window, so nothing waits for a pick.
+    wm = session.start_wm(config="refresh\nREFRESH\nRefreshX\nbEEp\n")
+    wm.expect_diag("ERROR", "ExecuteFunction", r"no command, function or module named 'RefreshX'")
     text = wm.stderr()
-    assert "named 'raise'" not in text and "named 'RAISE'" not in text
+    assert "named 'refresh'" not in text and "named 'REFRESH'" not in text
     assert "named 'bEEp'" not in text
 
 
