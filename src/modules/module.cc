@@ -18,6 +18,7 @@
 #include "core/events.h"
 #include "core/input.h"
 #include "core/ortz.h"
+#include "decor/picture.h"
 #include "lib/envvar.h"
 #include "lib/hostname.h"
 #include "lib/msg.h"
@@ -123,30 +124,6 @@ void initModules()
     writePipes = write_fds.data();
     CreatePipeDir();
     ErrorTextSink = CopyErrorToModules;
-}
-
-std::string findIconFile(const char* name, const char* path_list, int mode)
-{
-    if (!name)
-        return {};
-    if (name[0] == '/' || !path_list || !*path_list)
-        return name;
-    const char* p = path_list;
-    while (*p) {
-        const char* end = p;
-        while (*end && *end != ';' && *end != ':')
-            ++end;
-        if (end == p)
-            break;  // an empty entry ends the search
-        std::string candidate = std::string(p, end) + "/" + name;
-        if (access(candidate.c_str(), mode) == 0)
-            return candidate;
-        candidate += ".exe";
-        if (access(candidate.c_str(), mode) == 0)
-            return candidate;
-        p = *end ? end + 1 : end;
-    }
-    return {};
 }
 
 void executeModule(XEvent* eventp, Window w, ManagedWindow* tmp_win, int context,
@@ -421,7 +398,11 @@ void send_list_func(XEvent*, Window, ManagedWindow*, int, const char*, int* Modu
         SendName(slot, ResourceName, cw, fw, id, t->res_name ? t->res_name.get() : nullptr);
         if (t->flags & IS_ICONIFIED)
             SendIconified(slot, t);
-        // MiniIcon follows once pictures carry their pixmaps.
+        if (const Picture* mini = t->mini_icon)
+            SendPacket(slot, MiniIcon,
+                       {cw, mini->pixmap, mini->mask, static_cast<unsigned long>(mini->width),
+                        static_cast<unsigned long>(mini->height),
+                        static_cast<unsigned long>(mini->depth)});
     }
 
     Broadcast(FocusChanged, {hw, hf, hid, Scr.HiColors_fore, Scr.HiColors_back});

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "config/functions.h"
+#include "lib/findiconfile.h"
 #include "ortzen/protocol.h"
 
 struct ManagedWindow;
@@ -54,9 +55,6 @@ void AcceptModuleConnection(int slot);
 void HandleModuleInput(unsigned long window, int slot);
 // Writes as much queued output as the channel takes.
 void FlushQueue(int slot);
-// The full path of a program found in the ';' or ':' separated path list,
-// or empty; mode is an access(2) mode.
-std::string findIconFile(const char* name, const char* path_list, int mode);
 
 // The common gate of every send: queues a copy of the packet for the slot
 // when the slot has spoken and its mask wants the type.
