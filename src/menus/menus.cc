@@ -10,6 +10,7 @@
 
 #include "core/events.h"
 #include "core/input.h"
+#include "config/decorations.h"
 #include "config/settings.h"
 #include "core/ortz.h"
 #include "decor/colormaps.h"
@@ -458,6 +459,50 @@ static void DrawPicture(Window w, Picture* p, int x, int y, GC gc)
     }
 }
 
+bool check_allowed_function(const MenuItem* item)
+{
+    const ManagedWindow* t = Tmp_win;
+    if (!t)
+        return true;
+    if (!(t->flags & HAS_DELETE_WINDOW) && item->kind == F_DELETE)
+        return false;
+    const int f = t->mwm_functions;
+    const bool iconified = t->flags & IS_ICONIFIED;
+    switch (item->kind) {
+    case F_MOVE: return f & MWM_FUNC_MOVE;
+    case F_RESIZE: return f & MWM_FUNC_RESIZE;
+    case F_ICONIFY: return iconified || (f & MWM_FUNC_MINIMIZE);
+    case F_MAXIMIZE: return f & MWM_FUNC_MAXIMIZE;
+    case F_DELETE:
+    case F_CLOSE:
+    case F_DESTROY: return f & MWM_FUNC_CLOSE;
+    case F_FUNCTION: {
+        // A complex function is judged by the word its label starts with.
+        static const struct {
+            const char* word;
+            int bit;
+        } words[] = {
+            {"move", MWM_FUNC_MOVE},         {"size", MWM_FUNC_RESIZE},
+            {"resize", MWM_FUNC_RESIZE},     {"minimize", MWM_FUNC_MINIMIZE},
+            {"iconify", MWM_FUNC_MINIMIZE},  {"maximize", MWM_FUNC_MAXIMIZE},
+            {"close", MWM_FUNC_CLOSE},       {"delete", MWM_FUNC_CLOSE},
+            {"destroy", MWM_FUNC_CLOSE},     {"quit", MWM_FUNC_CLOSE},
+        };
+        for (const auto& w : words) {
+            if (ortz::strncasecmp(item->label.c_str(), w.word,
+                                  static_cast<int>(strlen(w.word))) != 0 ||
+                (f & w.bit))
+                continue;
+            if (w.bit == MWM_FUNC_MINIMIZE && iconified && strcmp(w.word, "minimize") == 0)
+                continue;
+            return false;
+        }
+        return true;
+    }
+    default: return true;
+    }
+}
+
 // Text drawn in its context, or etched when the item is not allowed.
 static void DrawText(Window w, GC gc, bool allowed, bool selected, int x, int y,
                      const std::string& text)
@@ -547,7 +592,7 @@ static void PaintEntry(Menu* menu, MenuItem* item)
         Line(win, Scr.BlackEdgeGC, 0, H - 1, W - 1, H - 1);
     }
 
-    const bool allowed = true;
+    const bool allowed = check_allowed_function(item);
     DrawText(win, text, allowed, item->selected, S + item->x, text_y, item->label);
     DrawText(win, text, allowed, item->selected, S + item->right_x, text_y, item->right_label);
     if (item->hot_key > 0)

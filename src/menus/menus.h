@@ -88,6 +88,11 @@ void PaintMenu(Menu* menu, XEvent* expose);
 // the pointer events that are left.
 void WaitForButtonsUp();
 
+// Whether an item may act on Tmp_win, the window of the event being
+// handled: its Motif function hints may forbid moving, closing and so on.
+// Items that may not are drawn etched.
+bool check_allowed_function(const MenuItem* item);
+
 // Menu state shared with move and resize.
 extern bool menuFromFrameOrWindowOrTitlebar;
 extern bool menu_aborted;

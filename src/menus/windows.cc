@@ -112,6 +112,7 @@ void do_windowList(XEvent* eventp, Window, ManagedWindow*, int, const char* acti
 {
     WindowListOptions o = ParseOptions(action);
 
+
     char title[64];
     snprintf(title, sizeof title, "CurrentDesk: %d%s", Scr.CurrentDesk,
              o.show_geometry ? "\tGeometry" : "");

@@ -381,3 +381,39 @@ Mouse 1 R N Menu m
     tap(conn, "Return")
     touched(session, "two")
     assert not os.path.exists(marker(session, "one"))
+
+
+def write_xpm(path, width, height):
+    rows = ["." * width] * height
+    with open(path, "w") as f:
+        f.write("/* XPM */\nstatic char *pic[] = {\n")
+        f.write(f'"{width} {height} 2 1",\n"  c None",\n". c red",\n')
+        f.write(",\n".join(f'"{r}"' for r in rows) + "\n};\n")
+
+
+def test_item_pictures_and_mini_icons_size_their_items(session):
+    conn = session.conn
+    write_xpm(marker(session, "box.xpm"), 20, 10)
+    write_xpm(marker(session, "tall.xpm"), 8, 20)
+    start(session, f"""
+PixmapPath {session.home}
+AddToMenu pics "Pics" Title
++ "*box.xpm*Boxed" Nop
++ "%tall.xpm%Mini" Nop
++ "*none.xpm*Missing" Nop
+Mouse 1 R N Popup pics
+""")
+    font = Font(conn)
+    e = font.entry_height
+    # A picture that does not load leaves its label exactly as written.
+    label_col = max(font.width("Pics"), font.width("Boxed"), 20, font.width("Mini"),
+                    font.width("*none.xpm*Missing")) + 10
+    icon_col = 8 + 3 + 7
+    width = icon_col + label_col + 15
+    height = 2 + (e + 4) + (e + 10) + max(e, 20 + 4) + e + 3
+    move(conn, 100, 100)
+    press(conn)
+    [menu] = wait_menus(conn, 1)
+    assert menu == (102, 100, width, height)
+    tap(conn, "Escape")
+    release(conn)

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "config/functions.h"
+#include "core/events.h"
 #include "core/ortz.h"
 #include "menus/menus.h"
 
@@ -171,6 +172,45 @@ TEST_F(MenuRecords, NoLayoutBeforeTheCapture)
     Menu* m = FindPopup("early");
     EXPECT_FALSE(m->window);
     EXPECT_EQ(m->height, 0);
+}
+
+TEST_F(MenuRecords, ItemsAllowedByTheWindowsFunctionHints)
+{
+    struct Case {
+        const char* label;
+        const char* action;
+        int mwm_functions;
+        uint32_t flags;
+        bool allowed;
+    };
+    const int all = 0x3e;
+    const Case cases[] = {
+        {"Move", "Move", all, 0, true},
+        {"Move", "Move", all & ~0x4, 0, false},
+        {"Size", "Resize", all & ~0x2, 0, false},
+        {"Iconify", "Iconify", all & ~0x8, 0, false},
+        {"Iconify", "Iconify", all & ~0x8, IS_ICONIFIED, true},  // de-iconify is fine
+        {"Close", "Close", all & ~0x20, 0, false},
+        {"Delete", "Delete", all, 0, false},  // the client does not take WM_DELETE_WINDOW
+        {"Delete", "Delete", all, HAS_DELETE_WINDOW, true},
+        {"Close it", "Function close-it", all & ~0x20, 0, false},
+        {"Quit app", "Function q", all & ~0x20, 0, false},
+        {"Minimize", "Function m", all & ~0x8, IS_ICONIFIED, true},
+        {"Resize it", "Function r", all & ~0x2, 0, false},
+        {"Raise", "Function r", 0, 0, true},
+        {"Exit", "Quit", 0, 0, true},
+    };
+    ManagedWindow t;
+    Menu* m = NewMenuRoot("allowed", F_POPUP);
+    for (const auto& c : cases) {
+        AddToMenu(m, c.label, c.action);
+        t.mwm_functions = c.mwm_functions;
+        t.flags = c.flags;
+        Tmp_win = &t;
+        EXPECT_EQ(check_allowed_function(m->last), c.allowed) << c.label << " / " << c.action;
+        Tmp_win = nullptr;
+        EXPECT_TRUE(check_allowed_function(m->last)) << "no window: " << c.label;
+    }
 }
 
 }  // namespace
