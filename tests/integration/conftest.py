@@ -241,13 +241,15 @@ class ModuleProbe:
                     which pred(packet) holds.
     pause()/resume() stop and restart reading from Ortzen.
     closed(), wait_closed()        whether Ortzen ended the module.
-    argv, pid       what the module was started with."""
+    argv, pid       what the module was started with; pipe: the socket path
+                    it connected to."""
 
     def __init__(self, session, sock, hello, rest):
         self.session = session
         self.sock = sock
         self.argv = hello["argv"]
         self.pid = hello["pid"]
+        self.pipe = hello["pipe"]
         self._buf = bytearray(rest)
         self._packets = []
         self._eof = False

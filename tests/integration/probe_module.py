@@ -4,7 +4,8 @@ relays the channel to the test process.
 
 Ortzen starts it with a Module line. It connects to its socket
 ($ORTZ_PIPE_DIR/%.8x.pip from argv[1]), then to the test's relay socket
-($ORTZ_PROBE_RELAY), sends one JSON line {"argv": [...], "pid": n} and
+($ORTZ_PROBE_RELAY), sends one JSON line {"argv": [...], "pid": n,
+"pipe": the socket path} and
 relays from then on:
 
   Ortzen -> test: the bytes as they come.
@@ -34,7 +35,7 @@ def connect_to_ortzen():
         path = os.path.join(os.environ["ORTZ_PIPE_DIR"], "%.8x.pip" % serial)
         s = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
         s.connect(path)
-        return s
+        return s, path
     except (IndexError, KeyError, ValueError, OSError) as e:
         sys.stderr.write(f"probe_module: cannot reach Ortzen: {e}\n")
         sys.exit(1)
@@ -89,7 +90,7 @@ def test_to_ortzen(wm, test):
 
 
 def main():
-    wm = connect_to_ortzen()
+    wm, pipe = connect_to_ortzen()
     relay = os.environ.get("ORTZ_PROBE_RELAY")
     if not relay:
         while wm.recv(65536):
@@ -97,7 +98,7 @@ def main():
         return
     test = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
     test.connect(relay)
-    hello = {"argv": sys.argv, "pid": os.getpid()}
+    hello = {"argv": sys.argv, "pid": os.getpid(), "pipe": pipe}
     test.sendall((json.dumps(hello) + "\n").encode())
     t = threading.Thread(target=ortzen_to_test, args=(wm, test), daemon=True)
     t.start()

@@ -39,8 +39,9 @@ def test_argument_vector_and_serials(session):
     assert first.argv == [first.program, "1", "1", ".ortzOS2rc", "0", "8",
                           "alpha", "two words", "gamma"]
     assert second.argv == [second.program, "2", "2", ".ortzOS2rc", "0", "8"]
-    # Connected sockets leave no name behind; the directory is private.
     d = pipe_dir(wm)
+    assert (first.pipe, second.pipe) == (d + "/00000001.pip", d + "/00000002.pip")
+    # Connected sockets leave no name behind; the directory is private.
     assert os.listdir(d) == []
     st = os.stat(d)
     assert stat.S_IMODE(st.st_mode) == 0o700 and st.st_uid == os.getuid()
@@ -66,9 +67,12 @@ def test_module_from_the_module_path_and_by_full_path(session):
     assert finder.argv[1] == "1" and exe.argv[1] == "2"
     wm.expect_diag("ERROR", "executeModule",
                    re.escape(f"No such module /nonexistent:{probe_dir}NoSuchThing"))
-    # A full path is used as it is, without the search.
+    # A full path is used as it is, without the search or a check.
     full = session.module("elsewhere")
     assert full.argv[0] == full.program
+    finder.command("Module /nonexistent/prog")
+    wm.expect_diag("ERROR", "executeModule", "cannot start module /nonexistent/prog")
+    assert wm.stderr().count("No such module") == 1  # only NoSuchThing
 
 
 def test_command_runs_and_answers_command_done(session):
@@ -377,3 +381,16 @@ def test_a_strangers_connection_is_refused(session):
     mod = session.attach_module(program, speak=True)
     mod.command("Beep")
     assert not os.path.exists(sock)
+
+
+def test_no_socket_directory_fails_the_launch(session):
+    mod = session.module()
+    wm = session.start_wm(config="")
+    d = pipe_dir(wm)
+    os.rmdir(d)
+    mod.command(f"Module {session.probe_program('never')}")
+    wm.expect_diag("ERROR", "executeModule", "Failed to open pipe to module!")
+    # The serial stays used: the next launch, once the directory is back, is 3.
+    os.mkdir(d, 0o700)
+    mod.command(f"Module {session.probe_program('next')}")
+    assert session.attach_module(session.probe_program("next")).argv[1] == "3"

@@ -4,6 +4,7 @@ clear failure when no Ortzen serves the display."""
 
 import os
 import re
+import signal
 import stat
 import subprocess
 
@@ -134,3 +135,15 @@ def test_another_user_is_not_served(session):
     assert r.returncode == 2 and "not a private directory" in r.stderr
     os.chmod(os.path.dirname(path), 0o700)
     assert shell(session, "ortzen-cmd Beep").returncode == 0
+
+
+def test_server_comes_back_after_a_restart(session):
+    wm = start_with_server(session)
+    assert shell(session, "ortzen-cmd Beep").returncode == 0
+    wm.signal(signal.SIGUSR1)
+    # The old server leaves with the old channel; the new Ortzen starts a
+    # new one on the same socket.
+    wait_for(lambda: shell(session, "ortzen-cmd Beep").returncode == 0,
+             what="ortzen-cmd to work after the restart")
+    r = shell(session, "ortzen-cmd NoSuchAfterRestart")
+    assert r.returncode == 1 and "NoSuchAfterRestart" in r.stderr
