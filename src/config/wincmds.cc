@@ -7,12 +7,18 @@
 
 #include <cstdlib>
 
+#include "config/decorations.h"
 #include "config/style.h"
 #include "core/events.h"
 #include "core/ortz.h"
+#include "decor/borders.h"
+#include "decor/frame.h"
 #include "lib/strutils.h"
 #include "lib/wild.h"
+#include "modules/module.h"
 #include "ops/focus.h"
+#include "ops/misc.h"
+#include "ops/resize.h"
 
 extern char** environ;
 
@@ -86,9 +92,19 @@ void wait_func(XEvent*, Window, ManagedWindow*, int, const char* action, int*)
 
 // Window commands pick their window with the pointer when the binding or
 // menu gave none; a refused pick has already rung the bell.
-static bool PickWindow(XEvent* eventp, Window& w, ManagedWindow*& tmp_win, int& context)
+static bool PickWindow(XEvent* eventp, Window& w, ManagedWindow*& tmp_win, int& context,
+                       int cursor = SELECT)
 {
-    return !DeferExecution(eventp, w, tmp_win, context, SELECT, ButtonRelease) && tmp_win;
+    return !DeferExecution(eventp, w, tmp_win, context, cursor, ButtonRelease) && tmp_win;
+}
+
+// The window commands that a window's Motif functions may forbid.
+static bool Allowed(int function, const ManagedWindow* tmp_win)
+{
+    if (check_allowed_function2(function, tmp_win))
+        return true;
+    RingBell();
+    return false;
 }
 
 void raise_function(XEvent* eventp, Window w, ManagedWindow* tmp_win, int context, const char*,
@@ -148,4 +164,114 @@ void warp_func(XEvent* eventp, Window w, ManagedWindow* tmp_win, int context, co
     if (GetTwoArguments(action, &x, &y, &x_unit, &y_unit) != 2)
         x = y = x_unit = y_unit = 0;
     WarpOn(tmp_win, x, x_unit, y, y_unit);
+}
+
+void Maximize(XEvent* eventp, Window w, ManagedWindow* tmp_win, int context, const char* action,
+              int*)
+{
+    if (!PickWindow(eventp, w, tmp_win, context) || !Allowed(F_MAXIMIZE, tmp_win))
+        return;
+    int val1, val2, unit1, unit2;
+    if (GetTwoArguments(action, &val1, &val2, &unit1, &unit2) != 2) {
+        val1 = val2 = 100;
+        unit1 = Scr.MyDisplayWidth;
+        unit2 = Scr.MyDisplayHeight;
+    }
+    if (tmp_win->flags & IS_MAXIMIZED) {
+        tmp_win->flags &= ~IS_MAXIMIZED;
+        SetupFrame(tmp_win, tmp_win->normal_x, tmp_win->normal_y, tmp_win->normal_width,
+                   tmp_win->normal_height, true);
+        SetBorder(tmp_win, true, true, None);
+        return;
+    }
+    int x = tmp_win->frame_x, y = tmp_win->frame_y;
+    int width = tmp_win->frame_width, height = tmp_win->frame_height;
+    if (val1 > 0) {
+        width = val1 * unit1 / 100;
+        x = 0;
+    }
+    if (val2 > 0) {
+        height = val2 * unit2 / 100;
+        y = 0;
+    }
+    if (val1 == 0 && val2 == 0) {
+        x = y = 0;
+        width = Scr.MyDisplayWidth;
+        height = Scr.MyDisplayHeight;
+    }
+    tmp_win->flags |= IS_MAXIMIZED;
+    ConstrainSize(tmp_win, &width, &height);
+    SetupFrame(tmp_win, x, y, width, height, true);
+    // The rightmost button shows the maximized-state picture now.
+    SetBorder(tmp_win, Scr.Hilite == tmp_win, true, tmp_win->right_buttons[0]);
+}
+
+void stick_function(XEvent* eventp, Window w, ManagedWindow* tmp_win, int context, const char*,
+                    int*)
+{
+    if (!PickWindow(eventp, w, tmp_win, context))
+        return;
+    tmp_win->flags ^= IS_STICKY;
+    BroadcastConfig(WindowConfigured, tmp_win);
+    SetTitleBar(tmp_win, Scr.Hilite == tmp_win, true);
+}
+
+// The ICCCM way to ask a client to close one of its windows.
+static void SendDeleteWindow(const ManagedWindow* tmp_win)
+{
+    send_clientmessage(tmp_win->client_window, _XA_WM_DELETE_WINDOW, CurrentTime);
+}
+
+// True when the client window still exists.
+static bool ClientExists(const ManagedWindow* tmp_win)
+{
+    Window root;
+    int x, y;
+    unsigned int width, height, border, depth;
+    return XGetGeometry(dpy, tmp_win->client_window, &root, &x, &y, &width, &height, &border,
+                        &depth) != 0;
+}
+
+// A client that has gone already only needs its record released; a live
+// one is killed.
+static void KillOrRelease(ManagedWindow* tmp_win)
+{
+    if (!ClientExists(tmp_win))
+        Destroy(tmp_win);
+    else
+        XKillClient(dpy, tmp_win->client_window);
+    XSync(dpy, False);
+}
+
+void close_function(XEvent* eventp, Window w, ManagedWindow* tmp_win, int context, const char*,
+                    int*)
+{
+    if (!PickWindow(eventp, w, tmp_win, context, DESTROY) || !Allowed(F_CLOSE, tmp_win))
+        return;
+    if (tmp_win->flags & HAS_DELETE_WINDOW) {
+        SendDeleteWindow(tmp_win);
+        return;
+    }
+    KillOrRelease(tmp_win);
+}
+
+void delete_function(XEvent* eventp, Window w, ManagedWindow* tmp_win, int context, const char*,
+                     int*)
+{
+    if (!PickWindow(eventp, w, tmp_win, context, DESTROY) || !Allowed(F_DELETE, tmp_win))
+        return;
+    if (tmp_win->flags & HAS_DELETE_WINDOW) {
+        SendDeleteWindow(tmp_win);
+        return;
+    }
+    RingBell();
+    XSync(dpy, False);
+}
+
+void destroy_function(XEvent* eventp, Window w, ManagedWindow* tmp_win, int context, const char*,
+                      int*)
+{
+    if (!PickWindow(eventp, w, tmp_win, context, DESTROY) || !Allowed(F_DESTROY, tmp_win))
+        return;
+    KillOrRelease(tmp_win);
 }

@@ -18,3 +18,8 @@ CommandFn lower_function;
 CommandFn raiselower_func;
 CommandFn focus_func;
 CommandFn warp_func;
+CommandFn Maximize;
+CommandFn stick_function;
+CommandFn close_function;
+CommandFn delete_function;
+CommandFn destroy_function;

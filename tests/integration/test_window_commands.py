@@ -100,3 +100,109 @@ def test_wait_in_a_configuration_file_holds_the_next_line(session):
     wait_for(lambda: os.path.exists(out) and open(out).read() == "waited\n",
              what="the line after Wait")
     session.wms[-1].wait_ready(session.conn)
+
+
+class PlainClient:
+    """A python-xlib client on its own connection: a window with no size
+    hints, optionally listing WM_DELETE_WINDOW."""
+
+    def __init__(self, session, x=100, y=120, w=200, h=150, delete=False):
+        from Xlib import display as xdisplay
+        self.d = xdisplay.Display(session.xserver.display)
+        root = self.d.screen().root
+        self.win = root.create_window(x, y, w, h, 0, X.CopyFromParent,
+                                      event_mask=X.StructureNotifyMask)
+        self.win.set_wm_name("plain")
+        self.win.set_wm_class("plain", "Plain")
+        if delete:
+            self.win.set_wm_protocols([self.d.intern_atom("WM_DELETE_WINDOW")])
+        self.win.map()
+        self.d.sync()
+        self.id = self.win.id
+
+    def got_delete(self):
+        delete = self.d.intern_atom("WM_DELETE_WINDOW")
+        while self.d.pending_events():
+            ev = self.d.next_event()
+            if ev.type == X.ClientMessage and ev.data[1][0] == delete:
+                return True
+        self.d.sync()
+        return False
+
+
+def geometry(frame):
+    g = frame.get_geometry()
+    return g.x, g.y, g.width, g.height
+
+
+def test_maximize_forms_and_restore(session):
+    mod = session.module()
+    session.start_wm()
+    c = PlainClient(session)
+    frame = session.wait_framed(session.conn.create_resource_object("window", c.id))
+    x, y, w, h = before = geometry(frame)
+    mod.command("Maximize 0 100", window=c.id)
+    assert geometry(frame) == (x, 0, w, 768)
+    mod.command("Maximize", window=c.id)  # restores the rectangle kept before
+    assert geometry(frame) == before
+    mod.command("Maximize 50 50", window=c.id)
+    assert geometry(frame) == (0, 0, 512, 384)
+    mod.command("Maximize", window=c.id)
+    mod.command("Maximize", window=c.id)  # no values: the whole screen
+    assert geometry(frame) == (0, 0, 1024, 768)
+
+
+def test_stick_twice_toggles_and_announces_twice(session):
+    STICKY = 0x4
+    mod = session.module()
+    session.start_wm()
+    c = PlainClient(session)
+    session.wait_framed(session.conn.create_resource_object("window", c.id))
+    flags = []
+    for _ in range(2):
+        got = mod.command("Stick", window=c.id)
+        configs = [p for p in got if p.type == 0x20 and p.body[0] == c.id]
+        assert len(configs) == 1
+        flags.append(configs[0].body[8] & STICKY)
+    assert flags == [STICKY, 0]
+
+
+def test_close_asks_a_client_with_the_delete_protocol_and_destroy_kills_it(session):
+    mod = session.module()
+    session.start_wm()
+    c = PlainClient(session, delete=True)
+    win = session.conn.create_resource_object("window", c.id)
+    session.wait_framed(win)
+    mod.command("Close", window=c.id)
+    wait_for(c.got_delete, what="WM_DELETE_WINDOW message")
+    assert win.get_attributes() is not None  # not killed
+    mod.command("Destroy", window=c.id)
+
+    def gone():
+        try:
+            win.get_attributes()
+            return False
+        except Exception:
+            return True
+    wait_for(gone, what="client killed")
+
+
+def test_delete_without_the_protocol_does_nothing(session):
+    mod = session.module()
+    session.start_wm()
+    c = PlainClient(session)
+    win = session.conn.create_resource_object("window", c.id)
+    frame = session.wait_framed(win)
+    mod.command("Delete", window=c.id)
+    assert not c.got_delete()
+    assert session.frame_of(win).id == frame.id  # still managed and alive
+    # Close on the same client kills it, since it cannot be asked.
+    mod.command("Close", window=c.id)
+
+    def gone():
+        try:
+            win.get_attributes()
+            return False
+        except Exception:
+            return True
+    wait_for(gone, what="client killed by Close")
