@@ -19,8 +19,9 @@ namespace {
 
 void Usage(FILE* to)
 {
-    fputs("usage: ortzen-cmd [-d DISPLAY] COMMAND...   run one command line (the words joined)\n"
-          "       ortzen-cmd [-d DISPLAY]              run the command lines read from stdin\n"
+    fputs("usage: ortzen-cmd [-d DISPLAY] [-w WINDOW] COMMAND...   run one command line (the\n"
+          "                                                       words joined) for WINDOW\n"
+          "       ortzen-cmd [-d DISPLAY] [-w WINDOW]   run the command lines read from stdin\n"
           "       ortzen-cmd [-d DISPLAY] --windows    list the managed windows:\n"
           "           window-id  WxH+X+Y  desk  class  resource  title   (tab-separated)\n",
           to);
@@ -57,12 +58,21 @@ int main(int argc, char** argv)
 {
     const char* display = getenv("DISPLAY");
     bool windows = false;
+    const char* window = nullptr;
     std::string command;
     int i = 1;
     for (; i < argc; ++i) {
         std::string a = argv[i];
         if (a == "-d" && i + 1 < argc) {
             display = argv[++i];
+        } else if (a == "-w" && i + 1 < argc) {
+            window = argv[++i];
+            char* end = nullptr;
+            strtoul(window, &end, 0);
+            if (!*window || *end) {
+                fprintf(stderr, "ortzen-cmd: '%s' is not a window id\n", window);
+                return 64;
+            }
         } else if (a == "--windows") {
             windows = true;
         } else if (a == "-h" || a == "--help") {
@@ -89,6 +99,7 @@ int main(int argc, char** argv)
         return 2;
     }
 
+    std::string run = window ? std::string("run ") + window + "\n" : std::string("run\n");
     std::string request;
     if (windows) {
         request = "windows\n";
@@ -97,9 +108,9 @@ int main(int argc, char** argv)
             fputs("ortzen-cmd: a command line cannot hold a line feed\n", stderr);
             return 64;
         }
-        request = "run\n" + command + "\n";
+        request = run + command + "\n";
     } else {
-        request = "run\n";
+        request = run;
         std::string line;
         while (std::getline(std::cin, line))
             request += line + "\n";

@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <map>
@@ -92,7 +93,7 @@ bool StartsWithWord(const std::string& line, const char* word)
 }
 
 // Runs one command line; false when the channel to Ortzen is gone.
-bool RunCommand(ortzen::Module& m, int client, std::string line, int& status)
+bool RunCommand(ortzen::Module& m, int client, std::string line, uint32_t window, int& status)
 {
     while (!line.empty() && isspace(static_cast<unsigned char>(line.back())))
         line.pop_back();
@@ -114,10 +115,10 @@ bool RunCommand(ortzen::Module& m, int client, std::string line, int& status)
         return true;
     }
     if (line[0] == '*')  // stored as module configuration; no answer comes
-        return m.Send(line);
+        return m.Send(line, window);
 
     std::vector<ortzen::Packet> seen;
-    if (!m.Run(line, &seen))
+    if (!m.Run(line, &seen, window))
         return false;
     for (const ortzen::Packet& p : seen) {
         const auto* t = std::get_if<ortzen::Text>(&p.record);
@@ -131,6 +132,15 @@ bool RunCommand(ortzen::Module& m, int client, std::string line, int& status)
         }
     }
     return true;
+}
+
+// A name as one field of a tab-separated line.
+std::string Field(std::string text)
+{
+    for (char& c : text)
+        if (c == '\t' || c == '\n')
+            c = ' ';
+    return text;
 }
 
 bool ListWindows(ortzen::Module& m, int client)
@@ -166,7 +176,8 @@ bool ListWindows(ortzen::Module& m, int client)
         char head[128];
         snprintf(head, sizeof head, "0x%08x\t%ux%u%+d%+d\t%d\t", e.c.window, e.c.width,
                  e.c.height, e.c.x, e.c.y, e.c.desk);
-        Reply(client, "out", head + e.res_class + "\t" + e.res_name + "\t" + e.title);
+        Reply(client, "out",
+              head + Field(e.res_class) + "\t" + Field(e.res_name) + "\t" + Field(e.title));
     }
     return true;
 }
@@ -191,13 +202,15 @@ bool Serve(ortzen::Module& m, int client)
     bool alive = true;
     if (kind == "windows") {
         alive = ListWindows(m, client);
-    } else if (kind == "run") {
+    } else if (kind == "run" || kind.rfind("run ", 0) == 0) {
+        // "run WINDOW": the commands are about that window.
+        uint32_t window = static_cast<uint32_t>(strtoul(kind.c_str() + 3, nullptr, 0));
         size_t pos = 0;
         while (alive && pos < rest.size()) {
             size_t end = rest.find('\n', pos);
             if (end == std::string::npos)
                 end = rest.size();
-            alive = RunCommand(m, client, rest.substr(pos, end - pos), status);
+            alive = RunCommand(m, client, rest.substr(pos, end - pos), window, status);
             pos = end + 1;
         }
     } else {

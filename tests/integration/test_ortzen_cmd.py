@@ -10,7 +10,7 @@ import subprocess
 
 import pytest
 
-from conftest import BUILD_DIR, wait_for
+from conftest import BUILD_DIR, P, wait_for
 
 CMD = os.path.join(BUILD_DIR, "ortzen-cmd")
 SERVER = os.path.join(BUILD_DIR, "OrtzenCmd")
@@ -147,3 +147,17 @@ def test_server_comes_back_after_a_restart(session):
              what="ortzen-cmd to work after the restart")
     r = shell(session, "ortzen-cmd NoSuchAfterRestart")
     assert r.returncode == 1 and "NoSuchAfterRestart" in r.stderr
+
+
+def test_commands_for_a_window(session):
+    watcher = session.module()
+    start_with_server(session)
+    session.start_client("xlogo", "-name", "aimed")
+    client = session.find_client("aimed")
+    wait_for(lambda: "aimed" in shell(session, "ortzen-cmd --windows").stdout,
+             what="xlogo to be managed")
+    r = shell(session, f"ortzen-cmd -w {client.id:#x} Lower")
+    assert (r.returncode, r.stderr) == (0, "")
+    watcher.wait_packet(P.WindowLowered, lambda p: p.body[0] == client.id)
+    r = shell(session, "ortzen-cmd -w nonsense Lower")
+    assert r.returncode == 64 and "not a window id" in r.stderr
