@@ -11,6 +11,7 @@
 #include "core/ortz.h"
 #include "decor/borders.h"
 #include "decor/colors.h"
+#include "decor/frame.h"
 #include "decor/getfont.h"
 #include "lib/envvar.h"
 #include "lib/msg.h"
@@ -89,8 +90,11 @@ bool LoadFont(const std::string& name, OrtzFont& out)
 // and every title is drawn again with the new font.
 void RelayoutAllFrames(int d)
 {
-    (void)d;
     for (ManagedWindow* t = Scr.OrtzRoot.next; t; t = t->next) {
+        int x = t->frame_x, y = t->frame_y, w = t->frame_width, h = t->frame_height;
+        // Zeroed, so that the layout counts everything as changed.
+        t->frame_x = t->frame_y = t->frame_width = t->frame_height = 0;
+        SetupFrame(t, x, y, w, h - d, true);
         SetTitleBar(t, true, true);
         SetTitleBar(t, false, true);
     }

@@ -135,3 +135,4 @@ def test_button_style_messages(session):
         found = re.findall(r"in function ButtonStyle: <<ERROR>> (.*)", chunk)
         assert found == ([message] if message else []), args
         pos = marker + 1
+

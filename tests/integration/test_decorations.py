@@ -1,0 +1,311 @@
+"""Frame drawing read back from the X server: the raised relief of sides
+and corners, the active and inactive title, the title-button pictures, the
+title height that follows the window font, and settings given while
+windows are on the screen."""
+
+import os
+
+import pytest
+from Xlib import X
+
+from capture_helpers import Client, geometry
+from conftest import wait_for
+
+# Title buttons: system menu (1) and button 3 on the left, 2, 4 and 6 on the
+# right; each needs a binding to exist.
+BUTTONS = "".join(f"Mouse 1 {n} A Nop\n" for n in (1, 3, 2, 4, 6))
+
+SYSMENU = [
+    "                ",
+    "  ,,,,,,,,,,,   ",
+    "  ,         ..  ",
+    "   ,       ..   ",
+    "    ,     ..    ",
+    "     ,   ..     ",
+    "      , ..      ",
+    "       ,.       ",
+    "                ",
+    "                ",
+    "  ,,,,,,,,,,,.  ",
+    "  ,...........  ",
+    "                ",
+    "                ",
+]
+MAXIMIZE = ["                      ", "   ,,,,,,,,,,,,,,,.   ", "   ,              .   ",
+            "   , ..........., .   "] + ["   , .          , .   "] * 10 + [
+            "   , .,,,,,,,,,,, .   ", "   ,              .   ", "   ,...............   ",
+            "                      "]
+NORMALIZE = ["  ,,.            ,,.  "] + ["  , .            , .  "] * 3 + [
+    "  , . ,,,,,,,,,. , .  ", "  , . ,        . , .  ", "  , . , ....., . , .  "] + [
+    "  , . , .    , . , .  "] * 5 + [
+    "  , . , .,,,,, . , .  ", "  , . ,        . , .  ", "  , . ,......... , .  ",
+    "  , .            , .  ", "  , .            , .  ", "  ,..            ,..  "]
+MINIMIZE = ["                      "] * 4 + [
+    "      ,,,,,,,,,.      ", "      ,        .      ", "      , ....., .      "] + [
+    "      , .    , .      "] * 4 + [
+    "      , .,,,,, .      ", "      ,        .      ", "      ,.........      "] + [
+    "                      "] * 4
+CLOSE = ["                      ", "   ,,,,,,,,,,,,,,,.   ", "   ,              .   ",
+         "   , .........    .   ", "   , .        ,   .   ", "   , .       , .  .   ",
+         "   , .      , . , .   ", "   , .     , .  , .   ", "   , .    , .   , .   ",
+         "   , .   , .    , .   ", "   , .  , .     , .   ", "   , . , .      , .   ",
+         "   ,  , .       , .   ", "   ,   .        , .   ", "   ,    ,,,,,,,,, .   ",
+         "   ,              .   ", "   ,...............   ", "                      "]
+
+
+def pixels(win):
+    """The window's pixels as rows of 0xRRGGBB (24-bit TrueColor server)."""
+    g = win.get_geometry()
+    data = win.get_image(0, 0, g.width, g.height, X.ZPixmap, 0xffffffff).data
+    return [[int.from_bytes(data[(y * g.width + x) * 4:(y * g.width + x) * 4 + 3], "little")
+             for x in range(g.width)] for y in range(g.height)]
+
+
+class Colours:
+    """Pixels the way the server allocates them, and the relief arithmetic."""
+
+    def __init__(self, conn):
+        self.cmap = conn.screen().default_colormap
+
+    def named(self, name):
+        return self.cmap.alloc_named_color(name).pixel
+
+    def rgb(self, pixel):
+        c = self.cmap.query_colors([pixel])[0]
+        return c.red, c.green, c.blue
+
+    def alloc(self, r, g, b):
+        return self.cmap.alloc_color(r, g, b).pixel
+
+    def shadow(self, back):
+        return self.alloc(*(c * 60 // 100 for c in self.rgb(back)))
+
+    def hilite(self, back):
+        white = self.rgb(self.named("white"))
+        lifted = [max(c, w // 5) for c, w in zip(self.rgb(back), white)]
+        return self.alloc(*(min(w, c * 140 // 100) for c, w in zip(lifted, white)))
+
+
+class Frame:
+    """The decoration windows of a managed client, found by their place."""
+
+    def __init__(self, session, client_win):
+        self.frame = session.wait_framed(client_win)
+        kids = self.frame.query_tree().children
+        fx, fy, self.w, self.h = geometry(self.frame)
+        parent = client_win.query_tree().parent
+        self.parent = parent
+        rest = [k for k in kids if k.id != parent.id]
+        geo = {k.id: geometry(k) for k in rest}
+        self.corners = rest[:4]
+        self.title = rest[4]
+        self.sides = rest[-4:]
+        buttons = rest[5:-4]
+        left = sorted((b for b in buttons if geo[b.id][0] < self.w // 2), key=lambda b: geo[b.id][0])
+        right = sorted((b for b in buttons if geo[b.id][0] >= self.w // 2),
+                       key=lambda b: -geo[b.id][0])
+        self.left, self.right = left, right
+
+
+def relief(kind, index, w, h, back, light, dark, black):
+    """The expected picture of a side or corner of size w x h."""
+    img = [[back] * w for _ in range(h)]
+
+    def line(c, x1, y1, x2, y2):
+        for y in range(min(y1, y2), max(y1, y2) + 1):
+            for x in range(min(x1, x2), max(x1, x2) + 1):
+                if 0 <= x < w and 0 <= y < h:
+                    img[y][x] = c
+
+    r, b = w - 1, h - 1
+    if kind == "side":
+        if index == 0:
+            line(light, 0, 1, r, 1)
+        elif index == 1:
+            line(black, r, 0, r, b)
+            line(dark, r - 1, 0, r - 1, b)
+        elif index == 2:
+            line(black, 0, b, r, b)
+            line(dark, 0, b - 1, r, b - 1)
+        else:
+            line(light, 1, 0, 1, b)
+    elif index == 0:
+        line(light, 1, 1, 1, b)
+        line(light, 1, 1, r, 1)
+    elif index == 1:
+        line(light, 0, 1, r - 1, 1)
+        line(black, r, 0, r, b)
+        line(dark, r - 1, 1, r - 1, b)
+    elif index == 2:
+        line(light, 1, 0, 1, b - 1)
+        line(black, 0, b, r, b)
+        line(dark, 1, b - 1, r, b - 1)
+    else:
+        line(black, r, 0, r, b)
+        line(black, 0, b, r, b)
+        line(dark, r - 1, 0, r - 1, b - 1)
+        line(dark, 0, b - 1, r - 1, b - 1)
+    return img
+
+
+def button_picture(rows, win_w, win_h, back, colours, offset=1):
+    table = {" ": back, ".": colours.named("#808080"), ",": colours.named("#f8fcf8")}
+    img = [[back] * win_w for _ in range(win_h)]
+    for y in range(win_h):
+        for x in range(win_w):
+            px, py = x - offset, y - offset
+            # Only the button's own size is copied from the picture.
+            if 0 <= py < len(rows) and 0 <= px < len(rows[0]) and px < 22 and py < 20:
+                img[y][x] = table[rows[py][px]]
+    return img
+
+
+def shows(frame, pictures):
+    """Whether each (decoration window, expected picture) pair shows its
+    picture wherever the window is not covered by a sibling above it; read
+    from the frame, as the screen shows it."""
+    kids = frame.frame.query_tree().children
+    ids = [k.id for k in kids]
+    rects = [geometry(k) for k in kids]
+    img = pixels(frame.frame)
+    for win, want in pictures:
+        wx, wy, w, h = geometry(win)
+        above = rects[ids.index(win.id) + 1:]
+        for y in range(h):
+            for x in range(w):
+                fx, fy = wx + x, wy + y
+                covered = any(rx <= fx < rx + rw and ry <= fy < ry + rh
+                              for rx, ry, rw, rh in above)
+                if not covered and img[fy][fx] != want[y][x]:
+                    return False
+    return True
+
+
+def wait_shows(frame, pictures, what):
+    wait_for(lambda: shows(frame, pictures), what=what)
+
+
+def check_relief(frame, colours, back):
+    """Every visible pixel of the sides and corners."""
+    light, dark = colours.hilite(back), colours.shadow(back)
+    black = colours.named("black")
+    pictures = []
+    for kind, wins in (("corner", frame.corners), ("side", frame.sides)):
+        for i, win in enumerate(wins):
+            w, h = geometry(win)[2:]
+            pictures.append((win, relief(kind, i, w, h, back, light, dark, black)))
+    wait_shows(frame, pictures, "relief of sides and corners")
+
+
+@pytest.mark.parametrize("back", ["grey", "#6080a0", "black"])
+def test_sides_and_corners_show_the_raised_relief(session, back):
+    session.start_wm(config=f"DefaultColors black {back} grey white\n")
+    colours = Colours(session.conn)
+    frame = Frame(session, Client(session, name="relief", width=200, height=100).win)
+    check_relief(frame, colours, colours.named(back))
+
+
+def test_title_buttons_show_their_pictures(session):
+    session.start_wm(config="DefaultColors black #6080a0 grey white\n" + BUTTONS)
+    colours = Colours(session.conn)
+    back = colours.named("#6080a0")
+    frame = Frame(session, Client(session, name="buttons", width=200, height=100).win)
+    assert [geometry(b)[2:] for b in frame.left] == [(16, 14), (22, 20)]
+    assert [geometry(b)[2:] for b in frame.right] == [(22, 20)] * 3
+    cases = [(frame.left[0], SYSMENU), (frame.left[1], NORMALIZE),
+             (frame.right[0], MAXIMIZE), (frame.right[1], MINIMIZE), (frame.right[2], CLOSE)]
+    wait_shows(frame, [(win, button_picture(rows, *geometry(win)[2:], back, colours))
+                       for win, rows in cases], "built-in pictures")
+
+
+def test_configured_button_style_survives_start_up(session):
+    """A ButtonStyle of the configuration is still shown once start-up has
+    made the built-in pictures a second time."""
+    pix = os.path.join(session.home, "pix")
+    os.makedirs(pix)
+    rows = ['"' + ("o" * 13) + '",'] * 11
+    with open(os.path.join(pix, "red.xpm"), "w") as f:
+        f.write('/* XPM */\nstatic char *r[] = {\n"13 11 1 1",\n"o c #ff0000",\n' +
+                "\n".join(rows) + "};\n")
+    session.start_wm(config="PixmapPath $HOME/pix\nButtonStyle 2 red.xpm\nButtonStyle 1 red.xpm\n"
+                     "DefaultColors black grey grey white\n" + BUTTONS)
+    colours = Colours(session.conn)
+    back, red = colours.named("grey"), colours.named("red")
+    frame = Frame(session, Client(session, name="styled", width=200, height=100).win)
+    def styled(win):
+        w, h = geometry(win)[2:]
+        return [[red if 1 <= x <= 13 and 1 <= y <= 11 else back for x in range(w)]
+                for y in range(h)]
+
+    # The others keep their built-in pictures.
+    win4 = frame.right[1]
+    wait_shows(frame, [(frame.right[0], styled(frame.right[0])),
+                       (frame.left[0], styled(frame.left[0])),
+                       (win4, button_picture(MINIMIZE, *geometry(win4)[2:], back, colours))],
+               "configured pictures")
+
+
+def test_active_title_is_a_sunken_field_and_inactive_is_flat(session):
+    session.start_wm(config="DefaultColors black grey green #c0c0ff\n"
+                     "HilightColors yellow navy\nWindowFont fixed\n"
+                     "Mouse 1 1 A Nop\nMouse 1 2 A Nop\n")
+    colours = Colours(session.conn)
+    title_back, title_fore = colours.named("#c0c0ff"), colours.named("green")
+    hi_back, hi_fore = colours.named("navy"), colours.named("yellow")
+    first = Frame(session, Client(session, name="one", width=200, height=100).win)
+    tw, th = geometry(first.title)[2:]
+    lx, rw = 22, 22  # one button on each side
+
+    def active_look():
+        img = pixels(first.title)
+        end = tw - rw  # the band of the name ends where the right buttons begin
+        top = all(img[0][x] == title_back for x in range(lx, end - 1))
+        left = all(img[y][lx] == title_back for y in range(th))
+        bottom = all(img[th - 1][x] == 0xFFFFFF for x in range(lx + 1, end - 1))
+        right = all(img[y][end - 1] == 0xFFFFFF for y in range(th))
+        inside = {img[y][x] for y in range(1, th - 1) for x in range(lx + 1, end - 1)}
+        return top and left and bottom and right and inside == {hi_back, hi_fore}
+
+    wait_for(active_look, what="active title")
+
+    # A second window takes the focus (click to focus on map): the first one
+    # is drawn flat in its own colours.
+    Frame(session, Client(session, x=400, y=300, name="two", width=200, height=100).win)
+
+    def inactive_look():
+        img = pixels(first.title)
+        band = {img[y][x] for y in range(th) for x in range(lx, tw - rw)}
+        return band == {title_back, title_fore}
+
+    wait_for(inactive_look, what="inactive title")
+
+
+@pytest.mark.parametrize("font,height", [
+    ("5x7", 22),
+    ("-adobe-courier-medium-r-normal--29-*-*-*-*-*-iso8859-1", 33),
+])
+def test_window_font_sets_the_title_height(session, font, height):
+    f = session.conn.open_font(font).query()
+    assert max(f.font_ascent + f.font_descent + 3, 22) == height
+    session.start_wm(config=f"WindowFont {font}\n")
+    frame = Frame(session, Client(session, name="font", width=200, height=100).win)
+    assert geometry(frame.title)[3] == height
+    assert geometry(frame.parent)[1] == 7 + height
+
+
+def test_settings_after_start_up_reach_the_screen(session):
+    probe = session.module()
+    session.start_wm(config="DefaultColors black grey grey white\n")
+    colours = Colours(session.conn)
+    client = Client(session, name="later", width=200, height=100)
+    frame = Frame(session, client.win)
+    check_relief(frame, colours, colours.named("grey"))
+
+    probe.command("DefaultColors black #6080a0")
+    check_relief(frame, colours, colours.named("#6080a0"))
+
+    probe.command("WindowFont -adobe-courier-medium-r-normal--29-*-*-*-*-*-iso8859-1")
+    wait_for(lambda: geometry(frame.title)[3] == 33, what="taller title")
+    # The client keeps its size; the frame grows around it.
+    assert geometry(client.win)[2:] == (200, 100)
+    assert geometry(frame.frame)[3] == 100 + 33 + 2 * 7
