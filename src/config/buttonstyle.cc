@@ -11,8 +11,8 @@
 #include "config/settings.h"
 #include "core/button_pictures.h"
 #include "core/ortz.h"
+#include "lib/findiconfile.h"
 #include "lib/msg.h"
-#include "modules/module.h"
 
 void SetButtonStyle(XEvent*, Window, ManagedWindow*, int, const char* action, int*)
 {

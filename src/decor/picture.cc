@@ -4,7 +4,7 @@
 #include <X11/xpm.h>
 #include <unistd.h>
 
-#include "modules/module.h"
+#include "lib/findiconfile.h"
 
 Picture* PictureList = nullptr;
 static Colormap PictureCMap = None;
