@@ -8,6 +8,7 @@
 #include "config/functions.h"
 #include "core/events.h"
 #include "core/ortz.h"
+#include "decor/frame.h"
 #include "modules/module.h"
 
 void GrabFocusButtons(ManagedWindow* t)
@@ -241,8 +242,11 @@ void FocusOn(ManagedWindow* t, int go_there)
     if (go_there) {
         RaiseWindow(t);
         KeepOnTop();
-        if (WhollyOffScreen(t) && !IsClickToFocus(t))
-            XWarpPointer(dpy, None, Scr.Root, 0, 0, 0, 0, 2, 2);
+        if (WhollyOffScreen(t)) {
+            SetupFrame(t, 0, 0, t->frame_width, t->frame_height, false);
+            if (!IsClickToFocus(t))
+                XWarpPointer(dpy, None, Scr.Root, 0, 0, 0, 0, 2, 2);
+        }
         UngrabEm();
     }
     SetFocus(t->client_window, t, true);
@@ -267,8 +271,10 @@ void WarpOn(ManagedWindow* t, int x, int x_unit, int y, int y_unit)
         XWarpPointer(dpy, None, Scr.Root, 0, 0, 0, 0, px, py);
     RaiseWindow(t);
     KeepOnTop();
-    if (WhollyOffScreen(t))
+    if (WhollyOffScreen(t)) {
+        SetupFrame(t, 0, 0, t->frame_width, t->frame_height, false);
         XWarpPointer(dpy, None, Scr.Root, 0, 0, 0, 0, 2, 2);
+    }
     UngrabEm();
 }
 
