@@ -8,8 +8,9 @@ from Xlib import X, Xatom, XK
 from Xlib.ext import xtest
 from Xlib.protocol import event as xevent
 
-from conftest import wait_for
-from test_bindings import click, fired, mark, tap
+from conftest import P, wait_for
+from test_bindings import click, fired, mark, set_caps_lock, tap
+from test_modules import managed
 
 
 class Client:
@@ -238,3 +239,75 @@ def test_raise_brings_transients_and_stays_on_top_windows_stay_above(xsession):
     assert above(s, dialog, leader), "the transient comes along, above its leader"
     assert above(s, dialog, other)
     assert above(s, top, dialog), "StaysOnTop stays above all"
+
+
+def test_caps_lock_click_focuses_a_window_that_had_the_focus_before(xsession):
+    # The focus-click grabs a window gets back when it loses the focus work
+    # with Caps Lock on, like the ones it got when it was captured.
+    s = xsession
+    s.start_wm(config="")
+    a = Client(s, "alpha", 50, 50)
+    b = Client(s, "beta", 400, 300)
+    wait_for(lambda: has_focus(s, b), what="beta focused on map")
+    click(s.conn, *a.point(10, 10))
+    wait_for(lambda: has_focus(s, a), what="alpha focused")
+    click(s.conn, *b.point(10, 10))
+    wait_for(lambda: has_focus(s, b), what="beta focused again")
+    set_caps_lock(s.conn, True)
+    try:
+        click(s.conn, *a.point(10, 10))
+        wait_for(lambda: has_focus(s, a), what="alpha focused with Caps Lock on")
+    finally:
+        set_caps_lock(s.conn, False)
+
+
+def test_corner_and_side_contexts(xsession):
+    s = xsession
+    wm = s.start_wm(config=f"Mouse 1 F N {mark('corner')}\nMouse 1 S N {mark('side')}\n"
+                           f"Mouse 1 T N {mark('title')}\n")
+    a = Client(s, "alpha", 100, 100, w=300, h=200)
+    wait_for(lambda: has_focus(s, a), what="alpha focused")
+    g = a.frame().get_geometry()
+    click(s.conn, g.x + 2, g.y + 2)  # top-left corner handle
+    wm.expect_diag("ERROR", "Read", "file 'ortz-mark-corner' not found")
+    click(s.conn, g.x + g.width // 2, g.y + 2)  # top side
+    wm.expect_diag("ERROR", "Read", "file 'ortz-mark-side' not found")
+    assert not fired(wm, "title")
+
+
+def test_focus_click_on_the_title_also_runs_the_title_binding(xsession):
+    # The focusing click is replayed; on the title it then meets the title
+    # binding of the now focused window.
+    s = xsession
+    wm = s.start_wm(config=f"Mouse 1 T N {mark('title')}\n")
+    a = Client(s, "alpha", 50, 50, w=300)
+    b = Client(s, "beta", 500, 400)
+    wait_for(lambda: has_focus(s, b), what="beta focused on map")
+    x, y = a.point(150, -8)  # in the title bar above the client
+    click(s.conn, x, y)
+    wait_for(lambda: has_focus(s, a), what="alpha focused")
+    wm.expect_diag("ERROR", "Read", "file 'ortz-mark-title' not found")
+
+
+def test_raise_it_focuses_raises_and_announces(xsession):
+    s = xsession
+    mod = s.module()
+    s.start_wm(config="")
+    a = Client(s, "alpha", 50, 50)
+    b = Client(s, "beta", 60, 60, w=400, h=300)  # covers alpha
+    wait_for(lambda: above(s, b, a) and has_focus(s, b), what="beta on top and focused")
+    config = managed(mod, "alpha")
+    record = config.body[2]
+
+    # A frame moved wholly off the screen comes back to the corner.
+    a.win.configure(x=-3000, y=-3000)
+    a.conn.sync()
+    wait_for(lambda: a.frame().get_geometry().x < -1000, what="alpha off the screen")
+    since = len(mod.packets())
+    mod.command(f"Raise_it {record}")
+    wait_for(lambda: has_focus(s, a), what="alpha focused")
+    assert above(s, a, b)
+    g = a.frame().get_geometry()
+    assert (g.x, g.y) == (0, 0)
+    raised = mod.wait_packet(P.WindowRaised, lambda p: p.body[0] == a.win.id, since=since)
+    assert raised.body[1] == a.frame().id and raised.body[2] == record
