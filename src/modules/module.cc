@@ -95,7 +95,9 @@ int SlotOfOrigin(const int* Module)
 void SendIconified(int slot, ManagedWindow* t)
 {
     unsigned long x = 0, y = 0, w = 0, h = 0;
-    if (!(t->flags & ICON_NOT_SHOWN)) {
+    bool shown = !(t->flags & ICON_NOT_SHOWN) &&
+                 (t->icon_window != None || t->icon_pixmap_window != None);
+    if (shown) {
         x = static_cast<unsigned long>(t->icon_x);
         y = static_cast<unsigned long>(t->icon_y);
         int width = t->icon_label_width > t->icon_picture_width ? t->icon_label_width
