@@ -7,6 +7,15 @@ ORTZEN=${1:-build/ortzen}
 ORTZEN=$(cd "$(dirname "$ORTZEN")" && pwd)/$(basename "$ORTZEN")
 PY=/usr/bin/python3
 
+# A user without ~/.ortzOS2rc gets the system file; when the build is not
+# installed yet, that is the copy in the source tree.
+SRC=$(cd "$(dirname "$0")/.." && pwd)
+DATADIR=$(sed -n 's/^ORTZ_DATADIR:PATH=//p' "$(dirname "$ORTZEN")/CMakeCache.txt" 2>/dev/null)
+set --
+if [ ! -f "$HOME/.ortzOS2rc" ] && [ ! -f "${DATADIR:-/nonexistent}/system.ortzOS2rc" ]; then
+    set -- -f "$SRC/data/system.ortzOS2rc"
+fi
+
 has_wm() {
     DISPLAY=$1 $PY - <<'PYEOF'
 import sys
@@ -45,12 +54,12 @@ if [ -n "${DISPLAY:-}" ] && DISPLAY=$DISPLAY xdpyinfo >/dev/null 2>&1; then
         echo "A window manager runs on $DISPLAY: starting Ortzen in a nested Xephyr window."
         disp=$(start_server Xephyr -screen 1024x768 -nolisten tcp -resizeable)
         trap 'kill $SERVER_PID 2>/dev/null' EXIT INT TERM
-        DISPLAY=$disp "$ORTZEN" &
+        DISPLAY=$disp "$ORTZEN" "$@" &
         WM=$!
         demo_clients "$disp"
         wait $WM
     else
-        exec "$ORTZEN"
+        exec "$ORTZEN" "$@"
     fi
     exit 0
 fi
@@ -58,7 +67,7 @@ fi
 echo "No display: running Ortzen on a headless Xvfb with a demo session."
 disp=$(start_server Xvfb -screen 0 1024x768x24 -nolisten tcp)
 trap 'kill $WM $SERVER_PID 2>/dev/null' EXIT INT TERM
-DISPLAY=$disp "$ORTZEN" &
+DISPLAY=$disp "$ORTZEN" "$@" &
 WM=$!
 demo_clients "$disp"
 # Wait until the four demo clients are on the screen.
