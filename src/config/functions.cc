@@ -195,10 +195,10 @@ void ExecuteFunction(const char* Action, ManagedWindow* tmp_win, XEvent* eventp,
         ortz_msg(ERR, "ExecuteFunction", "command '%s' is not available in this build",
                  found->keyword);
     } else if (!keyword.empty()) {
-        // Not a built-in: a complex function of that name, else a module.
+        // Not a built-in: the name of a complex function, else of a module
+        // program, whose starter reports a name that is neither.
         desperate = true;
-        ortz_msg(ERR, "ExecuteFunction", "no command, function or module named '%s'",
-                 keyword.c_str());
+        executeModule(eventp, w, tmp_win, context, line.c_str(), &Module);
         desperate = false;
     }
 }

@@ -28,6 +28,29 @@ PROBE = os.path.join(HERE, "probe_module.py")
 TIMEOUT = float(os.environ.get("ORTZ_TEST_TIMEOUT", "20"))
 
 
+def _datadir():
+    """The install directory compiled into the Ortzen under test."""
+    for d in (os.path.dirname(ORTZEN), BUILD_DIR):
+        try:
+            with open(os.path.join(d, "CMakeCache.txt")) as f:
+                for line in f:
+                    if line.startswith("ORTZ_DATADIR:"):
+                        return line.split("=", 1)[1].strip()
+        except OSError:
+            continue
+    return "/usr/local/share/ortzen"
+
+
+DATADIR = _datadir()
+
+
+def not_a_command(word):
+    """Regex of the error (from "executeModule") for a line whose first word
+    is no command, complex function or module program. Tests write such
+    words as markers to see which lines ran."""
+    return r"No such module " + re.escape(DATADIR) + re.escape(word) + r"\n"
+
+
 def wait_for(condition, timeout=TIMEOUT, interval=0.01, what="condition"):
     """Polls condition() until it returns a true value, which is returned."""
     deadline = time.monotonic() + timeout

@@ -10,24 +10,14 @@ import shutil
 
 import pytest
 
-from conftest import BUILD_DIR, SOURCE_DIR, wait_for
+from conftest import DATADIR, P, not_a_command as unknown, wait_for
 
-
-def unknown(word):
-    return r"no command, function or module named '" + re.escape(word) + "'"
+# The built-in defaults of the two picture paths.
+ICON_PATH = PIXMAP_PATH = "/usr/include/X11/bitmaps:/usr/include/X11/pixmaps:/usr/share/pixmaps"
 
 
 def ran(wm, word):
     return re.search(unknown(word), wm.stderr()) is not None
-
-
-def datadir():
-    """The install directory compiled into this build."""
-    with open(os.path.join(BUILD_DIR, "CMakeCache.txt")) as f:
-        for line in f:
-            if line.startswith("ORTZ_DATADIR:"):
-                return line.split("=", 1)[1].strip()
-    raise AssertionError("ORTZ_DATADIR not in the build's cache")
 
 
 def write(path, text, mode="w"):
@@ -38,7 +28,7 @@ def write(path, text, mode="w"):
 
 def test_comments_blank_lines_and_star_lines_are_not_run(session):
     wm = session.start_wm(config="# MarkComment\n\n   \n*MarkModule line\n  MarkRun arg\n")
-    wm.expect_diag("ERROR", "ExecuteFunction", unknown("MarkRun"))
+    wm.expect_diag("ERROR", "executeModule", unknown("MarkRun"))
     assert not ran(wm, "#") and not ran(wm, "*MarkModule")
     assert "MarkComment" not in wm.stderr()
 
@@ -49,10 +39,10 @@ def test_continuation_lines_and_carriage_returns(session):
               "Three\\\r\nPart\\\r\nLine\r\n"
               "AtEnd \\\n")  # a continuation at the end of input stays as it is
     wm = session.start_wm(config=config)
-    wm.expect_diag("ERROR", "ExecuteFunction", unknown("MarkJoined"))
-    wm.expect_diag("ERROR", "ExecuteFunction", unknown("CrLfJoined"))
-    wm.expect_diag("ERROR", "ExecuteFunction", unknown("ThreePartLine"))
-    wm.expect_diag("ERROR", "ExecuteFunction", unknown("AtEnd"))
+    wm.expect_diag("ERROR", "executeModule", unknown("MarkJoined"))
+    wm.expect_diag("ERROR", "executeModule", unknown("CrLfJoined"))
+    wm.expect_diag("ERROR", "executeModule", unknown("ThreePartLine"))
+    wm.expect_diag("ERROR", "executeModule", unknown("AtEnd"))
     assert not ran(wm, "Mark") and not ran(wm, "Joined")
 
 
@@ -60,8 +50,8 @@ def test_one_character_lines(session):
     # "x" and its line feed is two characters: it runs. The last line "y"
     # without a line feed is one: it is ignored.
     wm = session.start_wm(config="x\n  *\nz\ny")
-    wm.expect_diag("ERROR", "ExecuteFunction", unknown("x"))
-    wm.expect_diag("ERROR", "ExecuteFunction", unknown("z"))
+    wm.expect_diag("ERROR", "executeModule", unknown("x"))
+    wm.expect_diag("ERROR", "executeModule", unknown("z"))
     assert not ran(wm, "y") and not ran(wm, "*")
 
 
@@ -72,17 +62,17 @@ def test_search_order_cwd_then_home(session, tmp_path):
     write(os.path.join(session.home, "probe.rc"), "FromCwd\nRead only-home.rc\n")
     # The working directory is session.home; HOME points elsewhere.
     wm = session.start_wm(args=["-f", "probe.rc"], env={"HOME": home})
-    wm.expect_diag("ERROR", "ExecuteFunction", unknown("FromCwd"))
-    wm.expect_diag("ERROR", "ExecuteFunction", unknown("OnlyHome"))
+    wm.expect_diag("ERROR", "executeModule", unknown("FromCwd"))
+    wm.expect_diag("ERROR", "executeModule", unknown("OnlyHome"))
     assert not ran(wm, "FromHome")
 
 
 def test_missing_file_message_names_the_install_directory(session):
     wm = session.start_wm(config="Read no-such-file.rc\nRead\nAfter\n")
     wm.expect_diag("ERROR", "Read", re.escape(
-        f"file 'no-such-file.rc' not found in $HOME or {datadir()}"))
+        f"file 'no-such-file.rc' not found in $HOME or {DATADIR}"))
     wm.expect_diag("ERROR", "Read", "missing parameter")
-    wm.expect_diag("ERROR", "ExecuteFunction", unknown("After"))
+    wm.expect_diag("ERROR", "executeModule", unknown("After"))
     # Only the first read falls back to the system file.
     assert "trying to read system rc file" not in wm.stderr()
 
@@ -96,7 +86,7 @@ def test_absolute_name_is_tried_only_as_given(session, tmp_path):
 
 
 def test_install_directory_is_searched_last(session):
-    d = datadir()
+    d = DATADIR
     created = not os.path.isdir(d)
     try:
         os.makedirs(d, exist_ok=True)
@@ -106,7 +96,7 @@ def test_install_directory_is_searched_last(session):
         pytest.skip(f"{d} is not writable here")
     try:
         wm = session.start_wm(config=f"Read {os.path.basename(probe)}\n")
-        wm.expect_diag("ERROR", "ExecuteFunction", unknown("FromInstallDir"))
+        wm.expect_diag("ERROR", "executeModule", unknown("FromInstallDir"))
     finally:
         os.unlink(probe)
         if created:
@@ -124,7 +114,7 @@ def test_install_directory_is_searched_last(session):
 def test_failed_first_read_falls_back_to_the_system_file(session, args, who):
     write(os.path.join(session.home, "system.ortzOS2rc"), "FromSystemFile\n")
     wm = session.start_wm(args=args, config=None)
-    wm.expect_diag("ERROR", "ExecuteFunction", unknown("FromSystemFile"))
+    wm.expect_diag("ERROR", "executeModule", unknown("FromSystemFile"))
     text = wm.stderr()
     fail = text.index(f"in function {who}: <<ERROR>> ")
     info = text.index(f"in function {who}: trying to read system rc file")
@@ -151,7 +141,7 @@ def test_piperead_runs_the_output_of_a_command(session):
     os.chmod(script, 0o755)
     wm = session.start_wm(config='PipeRead "sh gen.sh"\nAfterPipe\n')
     for word in ("PipedOne", "PipedTwo", "AfterPipe"):
-        wm.expect_diag("ERROR", "ExecuteFunction", unknown(word))
+        wm.expect_diag("ERROR", "executeModule", unknown(word))
     text = wm.stderr()
     assert text.index("PipedTwo") < text.index("AfterPipe")
 
@@ -159,9 +149,9 @@ def test_piperead_runs_the_output_of_a_command(session):
 def test_nested_reads_run_in_place(session):
     write(os.path.join(session.home, "inner.rc"), "Inner\n")
     wm = session.start_wm(config="Before\nRead inner.rc\nAfter\n")
-    wm.expect_diag("ERROR", "ExecuteFunction", unknown("After"))
+    wm.expect_diag("ERROR", "executeModule", unknown("After"))
     text = wm.stderr()
-    assert text.index("'Before'") < text.index("'Inner'") < text.index("'After'")
+    assert text.index("Before\n") < text.index("Inner\n") < text.index("After\n")
 
 
 def test_a_file_that_reads_itself_ends(session):
@@ -196,5 +186,34 @@ def test_bad_input_is_read_to_the_end(session, kind):
     marker = re.search(rb"After\w+", data[-40:]).group().decode()
     write(os.path.join(session.home, "bad.rc"), data, mode="wb")
     wm = session.start_wm(config="Read bad.rc\nEndOfConfig\n")
-    wm.expect_diag("ERROR", "ExecuteFunction", unknown(marker))
-    wm.expect_diag("ERROR", "ExecuteFunction", unknown("EndOfConfig"))
+    wm.expect_diag("ERROR", "executeModule", unknown(marker))
+    wm.expect_diag("ERROR", "executeModule", unknown("EndOfConfig"))
+
+
+def config_reply(probe):
+    got = probe.command("Send_ConfigInfo")
+    return [(p.type, p.text) for p in got if p.type in (P.ConfigLine, P.ConfigEnd)]
+
+
+def test_module_configuration_lines_reach_a_module(session):
+    probe = session.module()
+    session.start_wm(config=(
+        "*PagerBack grey\n"
+        "  *PagerFore black\n"
+        "*IconBoxGeometry 10x10+0-0\n"
+        "AddModuleConfig *Added  by command\n"
+        "DestroyModuleConfig Pager*\n"
+        "ClickTime 300\n"
+        "*\n"))
+    reply = config_reply(probe)
+    assert reply[:3] == [(P.ConfigLine, f"IconPath {ICON_PATH}\n"),
+                         (P.ConfigLine, f"PixmapPath {PIXMAP_PATH}\n"),
+                         (P.ConfigLine, "ClickTime 300\n")]
+    assert reply[3:] == [(P.ConfigLine, "*IconBoxGeometry 10x10+0-0\n"),
+                         (P.ConfigLine, "*Added  by command\n"),
+                         (P.ConfigLine, "*\n"),
+                         (P.ConfigEnd, None)]
+
+    # With nothing stored: the three settings and the end, four in all.
+    probe.command("DestroyModuleConfig *")
+    assert [t for t, _ in config_reply(probe)] == [P.ConfigLine] * 3 + [P.ConfigEnd]

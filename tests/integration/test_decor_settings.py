@@ -3,7 +3,7 @@ the colour diagnostics, read from one configuration file per test."""
 
 import re
 
-from conftest import wait_for
+from conftest import not_a_command, wait_for
 
 # (configuration line, reporting routine, message); all at error level.
 BAD_SETTINGS = [
@@ -52,7 +52,7 @@ def count(wm, routine, message):
 def test_setting_errors_are_reported_each_once(session):
     config = "".join(line + "\n" for line, _, _ in BAD_SETTINGS) + "EndMarker\n"
     wm = session.start_wm(config=config)
-    wm.expect_diag("ERROR", "ExecuteFunction", "no command, function or module named 'EndMarker'")
+    wm.expect_diag("ERROR", "executeModule", not_a_command("EndMarker"))
     for line, routine, message in BAD_SETTINGS:
         expected = sum(1 for l, r, m in BAD_SETTINGS if (r, m) == (routine, message))
         assert count(wm, routine, message) == expected, line
@@ -60,16 +60,15 @@ def test_setting_errors_are_reported_each_once(session):
 
 def test_valid_settings_log_nothing(session):
     wm = session.start_wm(config=GOOD_SETTINGS + "EndMarker\n")
-    wm.expect_diag("ERROR", "ExecuteFunction", "no command, function or module named 'EndMarker'")
+    wm.expect_diag("ERROR", "executeModule", not_a_command("EndMarker"))
     log = wm.stderr()
-    assert "<<ERROR>>" not in log.replace(
-        "ExecuteFunction: <<ERROR>> no command, function or module named 'EndMarker'", "")
+    assert [l for l in log.splitlines() if "<<ERROR>>" in l and "EndMarker" not in l] == []
     assert "GetFontOrFixed" not in log
 
 
 def test_missing_fonts_fall_back_to_fixed_with_one_warning(session):
     wm = session.start_wm(config="WindowFont -no-such-font-\nIconFont\nEndMarker\n")
-    wm.expect_diag("ERROR", "ExecuteFunction", "no command, function or module named 'EndMarker'")
+    wm.expect_diag("ERROR", "executeModule", not_a_command("EndMarker"))
     log = wm.stderr()
     assert log.count("[GetFontOrFixed]: WARNING -- can't get font -no-such-font-, "
                      "trying 'fixed'") == 1
@@ -124,7 +123,7 @@ def test_button_style_messages(session):
     for args, _ in BUTTON_STYLES:
         config += f"ButtonStyle {args}\nEndOf{len(config)}\n"
     wm = session.start_wm(config=config + "EndMarker\n")
-    wm.expect_diag("ERROR", "ExecuteFunction", "no command, function or module named 'EndMarker'")
+    wm.expect_diag("ERROR", "executeModule", not_a_command("EndMarker"))
     # Each case's message, if any, comes before its marker line and after the
     # previous case's marker.
     log = wm.stderr()

@@ -4,7 +4,7 @@ expansion of the line before it runs."""
 import os
 import re
 
-from conftest import wait_for
+from conftest import not_a_command, wait_for
 
 
 def read_when_written(path):
@@ -19,10 +19,10 @@ def read_when_written(path):
 def test_keywords_fold_case_and_must_match_whole(session):
     # Keywords that need no window, so nothing waits for a pick.
     wm = session.start_wm(config="refresh\nREFRESH\nRefreshX\nbEEp\n")
-    wm.expect_diag("ERROR", "ExecuteFunction", r"no command, function or module named 'RefreshX'")
+    wm.expect_diag("ERROR", "executeModule", not_a_command("RefreshX"))
     text = wm.stderr()
-    assert "named 'refresh'" not in text and "named 'REFRESH'" not in text
-    assert "named 'bEEp'" not in text
+    for word in ("refresh", "REFRESH", "bEEp"):
+        assert not re.search(not_a_command(word), text)
 
 
 def test_execuseshell_runs_its_own_row(session):

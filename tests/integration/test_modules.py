@@ -10,7 +10,7 @@ import subprocess
 
 import pytest
 
-from conftest import P, PROBE, wait_for
+from conftest import DATADIR, P, PROBE, not_a_command, wait_for
 
 
 def pipe_dir(wm):
@@ -83,11 +83,11 @@ def test_command_runs_and_answers_command_done(session):
     # An error while running a module's command reaches every module.
     other = session.module()
     got = mod.command("NoSuchCommandXyz")
-    wm.expect_diag("ERROR", "ExecuteFunction", "no command, function or module named 'NoSuchCommandXyz'")
+    wm.expect_diag("ERROR", "executeModule", not_a_command("NoSuchCommandXyz"))
     errors = [p for p in got if p.type == P.ErrorText]
     assert len(errors) == 1
-    assert errors[0].text == ("[ORTZEN][ExecuteFunction]: <<ERROR>>  no command, function or "
-                              "module named 'NoSuchCommandXyz'\n")
+    assert errors[0].text == ("[ORTZEN][executeModule]: <<ERROR>>  No such module "
+                              f"{DATADIR}NoSuchCommandXyz\n")
     assert errors[0].body[:3] == [0, 0, 0]
     other.wait_packet(P.ErrorText, lambda p: "NoSuchCommandXyz" in p.text)
 
@@ -182,7 +182,7 @@ def test_long_message_is_cut_and_the_stream_stays_in_step(session):
     word = "W" * 300
     mod.command(word)
     wm.expect_diag("ERROR", "HandleModuleInput", re.escape("Module command is too big (300)"))
-    wm.expect_diag("ERROR", "ExecuteFunction", "no command, function or module named '" + "W" * 255 + "'$")
+    wm.expect_diag("ERROR", "executeModule", not_a_command("W" * 255))
     # The 45 bytes beyond the first 255 were skipped, not read as the next message.
     assert mod.command("Beep") == []
     assert "too big" not in wm.stderr().split("(300)", 1)[1]
@@ -194,7 +194,7 @@ def test_continue_word_zero_runs_the_command_then_ends_the_module(session):
     wm = session.start_wm(config="")
     mod.send("RunBeforeEnd", cont=0)
     mod.wait_closed()
-    wm.expect_diag("ERROR", "ExecuteFunction", "no command, function or module named 'RunBeforeEnd'")
+    wm.expect_diag("ERROR", "executeModule", not_a_command("RunBeforeEnd"))
     other.wait_packet(P.ErrorText, lambda p: "RunBeforeEnd" in p.text)
     assert mod.packets(P.CommandDone)[1:] == []
 

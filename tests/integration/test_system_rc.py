@@ -20,7 +20,7 @@ def errors_after(wm, mark):
 
 def test_system_file_reads_cleanly(session):
     wm = session.start_wm(config=f"StartOfTest\nRead {SYSTEM_RC}\n")
-    assert errors_after(wm, "'StartOfTest'") == []
+    assert errors_after(wm, "StartOfTest\n") == []
 
 
 def test_system_file_found_by_the_fall_back(session):
