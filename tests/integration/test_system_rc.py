@@ -2,10 +2,9 @@
 named with -f and found by the fall-back of a failed first read."""
 
 import os
-import shutil
 import signal
 
-from conftest import SOURCE_DIR, wait_for
+from conftest import ORTZEN, SOURCE_DIR, wait_for
 
 SYSTEM_RC = os.path.join(SOURCE_DIR, "data", "system.ortzOS2rc")
 
@@ -18,13 +17,18 @@ def errors_after(wm, mark):
     return [l for l in tail if "<<ERROR>>" in l or "<<WARNING>>" in l]
 
 
+# The file starts modules: in the build tree they are beside ortzen.
+MODULE_PATH_LINE = f"ModulePath {os.path.dirname(ORTZEN)}\n"
+
+
 def test_system_file_reads_cleanly(session):
-    wm = session.start_wm(config=f"StartOfTest\nRead {SYSTEM_RC}\n")
+    wm = session.start_wm(config=MODULE_PATH_LINE + f"StartOfTest\nRead {SYSTEM_RC}\n")
     assert errors_after(wm, "StartOfTest\n") == []
 
 
 def test_system_file_found_by_the_fall_back(session):
-    shutil.copy(SYSTEM_RC, os.path.join(session.home, "system.ortzOS2rc"))
+    with open(SYSTEM_RC) as f, open(os.path.join(session.home, "system.ortzOS2rc"), "w") as out:
+        out.write(MODULE_PATH_LINE + f.read())
     wm = session.start_wm(config=None)
     wm.expect_diag(None, "Read", "trying to read system rc file")
     assert errors_after(wm, "trying to read system rc file") == []
