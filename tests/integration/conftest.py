@@ -521,7 +521,8 @@ class Session:
 
         Before start_wm the Module line is added to the end of the
         configuration; start_wm then waits for the module to connect. With
-        Ortzen running it is started through an earlier probe's command.
+        Ortzen running it is started through the first earlier probe still
+        running (whose mask must still let CommandDone through).
         With speak, the probe first sends "Nop": Ortzen sends a module
         nothing until it has heard from it. Returns a ModuleProbe (its
         methods work once start_wm has returned)."""
