@@ -250,8 +250,19 @@ def test_submenu_opens_on_hover(session, where):
         # No room on the right: the sub-menu opens to the left, 2 pixels over.
         assert parent[0] == SCREEN_W - pw - 2
         assert child[0] + cw == parent[0] + 2
-    move(conn, *row_centre(child, crow[1]))
-    release(conn)
+    if where == "middle":
+        # Back over the opening item and let go: nothing is highlighted in
+        # the sub-menu, and a release over its parent keeps both open.
+        move(conn, *row_centre(parent, prow[2], dx=10))
+        release(conn)
+        tap(conn, "j")  # handled after the release: the loop is still running
+        wait_for(lambda: conn.screen().root.query_pointer().root_y ==
+                 row_centre(parent, prow[2])[1] + font.entry_height, what="pointer steered")
+        assert mapped_menus(conn) == [parent, child]
+        click(conn, *row_centre(child, crow[1]))
+    else:
+        move(conn, *row_centre(child, crow[1]))
+        release(conn)
     touched(session, "deep")
     wait_no_menus(conn)
 
