@@ -428,3 +428,44 @@ Mouse 1 R N Popup pics
     assert menu == (102, 100, width, height)
     tap(conn, "Escape")
     release(conn)
+
+
+@pytest.mark.parametrize("where", ["title", "left-button", "right-button"])
+def test_menu_from_the_title_bar_hangs_below_it(session, where):
+    from capture_helpers import Client, geometry
+    conn = session.conn
+    start(session, """
+AddToMenu m "Window operations" Title
++ "A fairly long item label" Nop
+Mouse 1 T A Popup m
+Mouse 1 1 A Popup m
+Mouse 1 2 A Popup m
+""")
+    c = Client(session, name="titled", x=100, y=100, width=400, height=200)
+    frame = session.wait_framed(c.win)
+    settle(session)
+    fx, fy, fw, fh = geometry(frame)
+    px, py = geometry(c.win.query_tree().parent)[:2]
+    hl, th = px, py - px
+    mw, mh, _ = layout(Font(conn), [("Window operations", "", "title"),
+                                    ("A fairly long item label", "", "item")])
+    buttons = [geometry(k) for k in frame.query_tree().children
+               if hl <= geometry(k)[1] < hl + th and geometry(k)[2] < th + 4]
+    if where == "title":
+        at = (fx + fw // 2 + 40, fy + hl + th // 2)
+        # Pulled left so that the menu ends with the title bar.
+        want_x = fx + hl + (fw - 2 * hl) - mw
+    elif where == "left-button":
+        bx, by, bw, bh = min(buttons)
+        at = (fx + bx + bw // 2, fy + by + bh // 2)
+        want_x = fx + hl + 1
+    else:
+        bx, by, bw, bh = max(buttons)
+        at = (fx + bx + bw // 2, fy + by + bh // 2)
+        want_x = fx + fw - hl - mw + 1
+    move(conn, *at)
+    press(conn)
+    [menu] = wait_menus(conn, 1)
+    assert menu == (want_x, fy + hl + th, mw, mh)
+    tap(conn, "Escape")
+    release(conn)
