@@ -3,6 +3,8 @@ keyboard (XTEST): click to focus with replay, bound clicks, keys passed to
 the client, focus follows the mouse, the ICCCM input model, transients and
 StaysOnTop windows in the server's stacking order."""
 
+import signal
+
 import pytest
 from Xlib import X, Xatom, XK
 from Xlib.ext import xtest
@@ -311,3 +313,30 @@ def test_raise_it_focuses_raises_and_announces(xsession):
     assert (g.x, g.y) == (0, 0)
     raised = mod.wait_packet(P.WindowRaised, lambda p: p.body[0] == a.win.id, since=since)
     assert raised.body[1] == a.frame().id and raised.body[2] == record
+
+
+def test_pointer_passing_over_a_window_does_not_focus_it(xsession):
+    s = xsession
+    mod = s.module()
+    wm = s.start_wm(config='Style "*" SloppyFocus\n')
+    a = Client(s, "alpha", 50, 50)
+    b = Client(s, "beta", 400, 300)
+    xtest.fake_input(s.conn, X.MotionNotify, x=b.point(10, 10)[0], y=b.point(10, 10)[1])
+    s.conn.sync()
+    wait_for(lambda: has_focus(s, b), what="beta focused by the pointer")
+
+    # Stopped, Ortzen finds alpha's enter and leave queued together.
+    wm.signal(signal.SIGSTOP)
+    try:
+        for x, y in (a.point(10, 10), (900, 700)):
+            xtest.fake_input(s.conn, X.MotionNotify, x=x, y=y)
+        s.conn.sync()
+    finally:
+        wm.signal(signal.SIGCONT)
+    mod.command("Nop")  # module input waits until the X events are handled
+    assert has_focus(s, b)
+
+    # Entering alpha and staying there does focus it.
+    xtest.fake_input(s.conn, X.MotionNotify, x=a.point(10, 10)[0], y=a.point(10, 10)[1])
+    s.conn.sync()
+    wait_for(lambda: has_focus(s, a), what="alpha focused by the pointer")
