@@ -469,3 +469,13 @@ Mouse 1 2 A Popup m
     assert menu == (want_x, fy + hl + th, mw, mh)
     tap(conn, "Escape")
     release(conn)
+
+
+@pytest.mark.parametrize("line,routine,shown", [
+    ("PopUp nothere 10 20", "popup_func", "nothere 10 20"),
+    ("Menu nothere Beep", "staysup_func", "nothere"),
+])
+def test_unknown_menus_are_reported(session, line, routine, shown):
+    wm = session.start_wm(args=["-cmd", line])
+    wm.expect_diag("ERROR", routine, "No such menu " + shown + r"\n")
+    assert not mapped_menus(session.conn)

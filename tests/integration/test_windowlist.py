@@ -149,3 +149,25 @@ def test_window_list_without_windows_has_only_its_title(session):
     assert mapped_menus(conn) == [menu]
     tap(conn, "Escape")
     wait_no_menus(conn)
+
+
+def test_window_names_are_listed_as_written(session):
+    """Marks in a client's name are its text: no picture is looked up for
+    them and a tab does not start a right-hand column."""
+    conn = session.conn
+    start(session, f"PixmapPath {session.home}\nKey F3 A A WindowList\n")
+    from test_menus import write_xpm
+    write_xpm(f"{session.home}/done", 40, 40)  # would make the item taller
+    names = ["50% *done*", "tab\there", "%done%&&"]
+    for n in names:
+        session.wait_framed(Client(session, name=n, width=100, height=50).win)
+    settle(session)
+    shown = ["50% *done*", "tab here", "%done%&&"]
+    labels = [f"{i + 1}.  {n}" for i, n in enumerate(reversed(shown))]
+    w, h, _ = layout(Font(conn), [("CurrentDesk: 0", "", "title")] +
+                     [(l, "", "item") for l in labels])
+    tap(conn, "F3")
+    [menu] = wait_menus(conn, 1)
+    assert menu[2:] == (w, h)
+    tap(conn, "Escape")
+    wait_no_menus(conn)
