@@ -340,3 +340,18 @@ def test_pointer_passing_over_a_window_does_not_focus_it(xsession):
     xtest.fake_input(s.conn, X.MotionNotify, x=a.point(10, 10)[0], y=a.point(10, 10)[1])
     s.conn.sync()
     wait_for(lambda: has_focus(s, a), what="alpha focused by the pointer")
+
+
+def test_focus_moves_on_when_the_focused_click_to_focus_window_goes(xsession):
+    s = xsession
+    s.start_wm(config="")
+    a = Client(s, "alpha", 50, 50)
+    b = Client(s, "beta", 400, 300)
+    wait_for(lambda: has_focus(s, b), what="beta focused on map")
+    # The pointer rests away from both; the hand-over's crossing events
+    # still give the focus to the next window of the list.
+    xtest.fake_input(s.conn, X.MotionNotify, x=900, y=20)
+    s.conn.sync()
+    b.win.destroy()
+    b.conn.sync()
+    wait_for(lambda: has_focus(s, a), what="alpha to get the focus")
