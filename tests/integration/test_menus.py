@@ -479,3 +479,23 @@ def test_unknown_menus_are_reported(session, line, routine, shown):
     wm = session.start_wm(args=["-cmd", line])
     wm.expect_diag("ERROR", routine, "No such menu " + shown + r"\n")
     assert not mapped_menus(session.conn)
+
+
+@pytest.mark.parametrize("side_height,widened", [(20, True), (400, False)])
+def test_side_picture_widens_the_menu_unless_it_is_too_tall(session, side_height, widened):
+    conn = session.conn
+    write_xpm(marker(session, "side.xpm"), 10, side_height)
+    start(session, f"""
+PixmapPath {session.home}
+AddToMenu "Side@side.xpm@^red^" "Side" Title
++ "One" Nop
++ "Two" Nop
+Mouse 1 R N Popup Side
+""")
+    w, h, _ = layout(Font(conn), [("Side", "", "title"), ("One", "", "item"), ("Two", "", "item")])
+    move(conn, 100, 100)
+    press(conn)
+    [menu] = wait_menus(conn, 1)
+    assert menu[2:] == ((w + 10 + 3) if widened else w, h)
+    tap(conn, "Escape")
+    release(conn)
