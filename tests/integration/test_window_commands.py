@@ -22,6 +22,17 @@ def two_framed_windows(session, mod):
     return a, fa, b, fb
 
 
+IS_VISIBLE = 0x80000
+
+
+def window_flags(mod, client_id):
+    """The window flags Send_WindowList reports for a client."""
+    for p in mod.command("Send_WindowList"):
+        if p.type == 0x20 and p.body[0] == client_id:
+            return p.body[8]
+    raise AssertionError("window not listed")
+
+
 def above(session, upper, lower):
     order = stacking(session)
     return order.index(upper.id) > order.index(lower.id)
@@ -42,6 +53,9 @@ def test_raiselower_toggles_between_top_and_bottom(session):
     session.start_wm()
     a, fa, b, fb = two_framed_windows(session, mod)
     mod.command("Lower", window=b.id)
+    # RaiseLower reads the visibility the server reports; wait until Ortzen
+    # has seen the lowered window become obscured.
+    wait_for(lambda: not window_flags(mod, b.id) & IS_VISIBLE, what="xterm obscured")
     mod.command("RaiseLower", window=b.id)
     wait_for(lambda: above(session, fb, fa), what="xterm raised")
     # It is now the window last raised: the next RaiseLower lowers it.
