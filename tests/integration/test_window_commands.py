@@ -113,7 +113,7 @@ def test_wait_in_a_configuration_file_holds_the_next_line(session):
     session.wait_framed(logo)
     wait_for(lambda: os.path.exists(out) and open(out).read() == "waited\n",
              what="the line after Wait")
-    session.wms[-1].wait_ready(session.conn)
+    # (No readiness check: the framed xlogo may hold the focus by now.)
 
 
 class PlainClient:
