@@ -135,3 +135,21 @@ def test_button_style_messages(session):
         assert found == ([message] if message else []), args
         pos = marker + 1
 
+
+
+def test_settings_reach_modules_and_failures_keep_old_values(session):
+    from conftest import P
+    probe = session.module()
+    session.start_wm(config="ClickTime 300\nClickTime\nClickTime x\n"
+                     "PixmapPath $HOME/pix:${HOME}/more\nIconPath  /icons \n")
+    lines = [p.text for p in probe.command("Send_ConfigInfo") if p.type == P.ConfigLine]
+    home = session.home
+    assert lines[:3] == ["IconPath /icons\n", f"PixmapPath {home}/pix:{home}/more\n",
+                         "ClickTime 300\n"]
+
+    screen = session.conn.screen()
+    w, h = screen.width_in_pixels, screen.height_in_pixels
+    for args, maxima in (("3 3", [2 * w, 2 * h]), ("0 0", [0, 0]), ("2 1", [w, 0])):
+        got = probe.command("DesktopSize " + args)
+        pages = [p.body for p in got if p.type == P.PageChanged]
+        assert pages == [[0, 0, 0] + maxima], args
