@@ -197,7 +197,7 @@ def check_relief(frame, colours, back):
     wait_shows(frame, pictures, "relief of sides and corners")
 
 
-@pytest.mark.parametrize("back", ["grey", "#6080a0", "black"])
+@pytest.mark.parametrize("back", ["grey", "#6080a0", "black", "white"])
 def test_sides_and_corners_show_the_raised_relief(session, back):
     session.start_wm(config=f"DefaultColors black {back} grey white\n")
     colours = Colours(session.conn)
@@ -309,3 +309,21 @@ def test_settings_after_start_up_reach_the_screen(session):
     # The client keeps its size; the frame grows around it.
     assert geometry(client.win)[2:] == (200, 100)
     assert geometry(frame.frame)[3] == 100 + 33 + 2 * 7
+
+
+def test_mini_icon_shows_in_the_system_menu_button_through_its_mask(session):
+    pix = os.path.join(session.home, "pix")
+    os.makedirs(pix)
+    rows = ["oooooooooooo", "o          o"] * 4 + ["oooooooooooo"] * 2
+    with open(os.path.join(pix, "mini.xpm"), "w") as f:
+        f.write('/* XPM */\nstatic char *m[] = {\n"12 10 2 1",\n"o c #ff0000",\n"  c None",\n' +
+                ",\n".join(f'"{r}"' for r in rows) + "};\n")
+    session.start_wm(config="PixmapPath $HOME/pix\nStyle \"*\" MiniIcon mini.xpm\n"
+                     "DefaultColors black #6080a0 grey white\n" + BUTTONS)
+    colours = Colours(session.conn)
+    back, red = colours.named("#6080a0"), colours.named("red")
+    frame = Frame(session, Client(session, name="mini", width=200, height=100).win)
+    sysmenu = frame.left[0]
+    assert geometry(sysmenu)[2:] == (12, 10)
+    want = [[red if c == "o" else back for c in r] for r in rows]
+    wait_shows(frame, [(sysmenu, want)], "mini icon")
