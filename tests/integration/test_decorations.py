@@ -327,3 +327,24 @@ def test_mini_icon_shows_in_the_system_menu_button_through_its_mask(session):
     assert geometry(sysmenu)[2:] == (12, 10)
     want = [[red if c == "o" else back for c in r] for r in rows]
     wait_shows(frame, [(sysmenu, want)], "mini icon")
+
+
+def test_rightmost_button_of_a_maximized_window_shows_the_way_back(session):
+    probe = session.module()
+    session.start_wm(config="DefaultColors black #6080a0 grey white\n" + BUTTONS)
+    colours = Colours(session.conn)
+    back = colours.named("#6080a0")
+    client = Client(session, name="max", width=200, height=100)
+    frame = Frame(session, client.win)
+
+    def rightmost(rows):
+        win = frame.right[0]
+        return [(win, button_picture(rows, *geometry(win)[2:], back, colours))]
+
+    wait_shows(frame, rightmost(MAXIMIZE), "maximize picture")
+    probe.command("Maximize", window=client.win.id)
+    wait_for(lambda: geometry(frame.frame)[2] > 214, what="maximized frame")
+    wait_shows(frame, rightmost(NORMALIZE), "picture of the maximized state")
+    probe.command("Maximize", window=client.win.id)
+    wait_for(lambda: geometry(frame.frame)[2] == 214, what="restored frame")
+    wait_shows(frame, rightmost(MAXIMIZE), "maximize picture again")
