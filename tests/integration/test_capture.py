@@ -241,3 +241,37 @@ def test_restart_keeps_positions_and_desks(session):
     assert session.frame_of(b.win).get_attributes().map_state == X.IsUnmapped
     assert session.frame_of(a.win).get_attributes().map_state == X.IsViewable
 
+
+
+BUTTONS_CONFIG = "Mouse 1 1 A Nop\nMouse 1 3 A Nop\nMouse 1 2 A Nop\nMouse 1 4 A Nop\n"
+
+
+def floor_half(v):
+    return v // 2  # Python's // rounds toward minus infinity
+
+
+@pytest.mark.parametrize("width,left1_hidden,right1_hidden", [
+    (300, False, False),
+    (30, True, True),
+])
+def test_title_buttons_are_laid_out_and_pushed_out_of_sight(session, width, left1_hidden,
+                                                            right1_hidden):
+    session.start_wm(config=BUTTONS_CONFIG)
+    c = Client(session, width=width)
+    frame, kids, (fx, fy, fw, fh), fb, (px, py, pw, ph) = measured(session, c.win)
+    hl = px + fb
+    th = py - hl + fb
+    # Bottom first: 4 corners, the title, then the buttons as created
+    # (slot 1 left and right, then slot 0 left and right), 4 sides, parent.
+    left1, right1, left0, right0 = kids[5:9]
+    bw, bh = 22, 20
+    x = hl + 2
+    assert geometry(left0) == (x, floor_half(th - 14) + hl - 1, 16, 14)
+    x += 16 + 2
+    want_left1_x = -bw if left1_hidden else x
+    assert geometry(left1) == (want_left1_x, floor_half(th - bh) + hl + 2, bw, bh)
+    x = fw - hl + fb - bw
+    assert geometry(right0) == (x, floor_half(th - bh) + hl, bw, bh)
+    x -= bw
+    want_right1_x = -bw if right1_hidden or hl >= x else x
+    assert geometry(right1) == (want_right1_x, floor_half(th - bh) + hl, bw, bh)
