@@ -1,0 +1,159 @@
+"""Drives the capture benchmark: for each window manager (the floor, Ortzen,
+twm, evilwm) and each N, a fresh Xvfb, the manager, and bench_client doing
+the timing. Prints a Markdown table of medians and the ratios to the floor.
+
+Usage: run_bench.py BUILD_DIR [--repeat R] [--sizes 100,500,2000]"""
+
+import argparse
+import os
+import shutil
+import statistics
+import subprocess
+import sys
+import tempfile
+import time
+
+
+def start_xvfb():
+    r, w = os.pipe()
+    proc = subprocess.Popen(["Xvfb", "-displayfd", str(w), "-nolisten", "tcp", "-noreset",
+                             "-screen", "0", "1280x1024x24"], pass_fds=(w,),
+                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    os.close(w)
+    data = b""
+    with os.fdopen(r, "rb") as f:
+        while not data.endswith(b"\n"):
+            c = f.read(1)
+            if not c:
+                raise RuntimeError("Xvfb did not start")
+            data += c
+    return proc, ":" + data.decode().strip()
+
+
+def stop(proc):
+    if proc.poll() is None:
+        proc.terminate()
+        try:
+            proc.wait(10)
+        except subprocess.TimeoutExpired:
+            proc.kill()
+            proc.wait()
+
+
+def parse(out):
+    vals = {}
+    for line in out.splitlines():
+        k, _, v = line.partition(" ")
+        vals[k] = float(v)
+    return vals
+
+
+class Run:
+    def __init__(self, build, home):
+        self.build = build
+        self.home = home
+        self.client = os.path.join(build, "bench", "bench_client")
+
+    def env(self, display):
+        return dict(os.environ, DISPLAY=display, HOME=self.home)
+
+    def wm_command(self, name):
+        return {
+            "floor": [os.path.join(self.build, "bench", "floor_wm")],
+            "ortzen": [os.path.join(self.build, "ortzen")],
+            "twm": ["twm"],
+            "evilwm": ["evilwm"],
+        }[name]
+
+    def map_release(self, wm, n):
+        xvfb, display = start_xvfb()
+        try:
+            proc = subprocess.Popen(self.wm_command(wm), env=self.env(display),
+                                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                                    cwd=self.home)
+            out = subprocess.run([self.client, "map", str(n), str(proc.pid)],
+                                 env=self.env(display), capture_output=True, text=True,
+                                 timeout=600).stdout
+            stop(proc)
+            return parse(out)
+        finally:
+            stop(xvfb)
+
+    def startup(self, wm, n):
+        xvfb, display = start_xvfb()
+        try:
+            client = subprocess.Popen([self.client, "startup", str(n), *self.wm_command(wm)],
+                                      env=self.env(display), stdin=subprocess.PIPE,
+                                      stdout=subprocess.PIPE, text=True, cwd=self.home)
+            vals = {}
+            while len(vals) < 2:
+                line = client.stdout.readline()
+                if not line:
+                    raise RuntimeError(f"{wm}: startup run failed")
+                k, _, v = line.strip().partition(" ")
+                vals[k] = float(v)
+            os.kill(int(vals["pid"]), 15)
+            time.sleep(0.2)
+            client.stdin.close()
+            client.wait(30)
+            return vals
+        finally:
+            stop(xvfb)
+
+
+def main():
+    ap = argparse.ArgumentParser()
+    ap.add_argument("build")
+    ap.add_argument("--repeat", type=int, default=3)
+    ap.add_argument("--sizes", default="100,500,2000")
+    ap.add_argument("--startup", type=int, default=500)
+    ap.add_argument("--wms", default="floor,ortzen,twm,evilwm")
+    args = ap.parse_args()
+    build = os.path.abspath(args.build)
+    home = tempfile.mkdtemp(prefix="ortz-bench-")
+    open(os.path.join(home, ".ortzOS2rc"), "w").close()
+    run = Run(build, home)
+    wms = [w for w in args.wms.split(",") if w == "floor" or w == "ortzen" or shutil.which(w)]
+    sizes = [int(s) for s in args.sizes.split(",")]
+
+    results = {}  # (wm, measure) -> median seconds
+    rss = {}
+    for wm in wms:
+        for n in sizes:
+            maps, rels, peaks = [], [], []
+            for _ in range(args.repeat):
+                v = run.map_release(wm, n)
+                maps.append(v["map"])
+                rels.append(v["release"])
+                peaks.append(v["rss"])
+            results[(wm, f"map {n}")] = statistics.median(maps)
+            results[(wm, f"release {n}")] = statistics.median(rels)
+            rss[(wm, n)] = max(peaks)
+            print(f"{wm:7} N={n:5}  map {results[(wm, f'map {n}')]*1000:9.1f} ms  "
+                  f"release {results[(wm, f'release {n}')]*1000:9.1f} ms  "
+                  f"peak RSS {rss[(wm, n)] / 1024:6.1f} MiB", file=sys.stderr)
+        starts = [run.startup(wm, args.startup)["startup"] for _ in range(args.repeat)]
+        results[(wm, f"start-up {args.startup}")] = statistics.median(starts)
+        print(f"{wm:7} start-up capture of {args.startup}: "
+              f"{results[(wm, f'start-up {args.startup}')]*1000:9.1f} ms", file=sys.stderr)
+
+    measures = [f"{k} {n}" for n in sizes for k in ("map", "release")]
+    measures.append(f"start-up {args.startup}")
+    head = "| measure | " + " | ".join(wms) + " | " + " | ".join(
+        f"{w}/floor" for w in wms if w != "floor") + " |"
+    print(head)
+    print("|" + "---|" * (1 + len(wms) + len(wms) - 1))
+    for m in measures:
+        cells = [f"{results[(w, m)]*1000:.1f} ms" for w in wms]
+        ratios = [f"{results[(w, m)] / results[('floor', m)]:.2f}x" for w in wms if w != "floor"]
+        print(f"| {m} | " + " | ".join(cells) + " | " + " | ".join(ratios) + " |")
+    print()
+    print("| peak RSS | " + " | ".join(wms) + " |")
+    print("|" + "---|" * (1 + len(wms)))
+    for n in sizes:
+        print(f"| N={n} | " + " | ".join(f"{rss[(w, n)] / 1024:.1f} MiB" for w in wms) + " |")
+    shutil.rmtree(home, ignore_errors=True)
+
+
+if __name__ == "__main__":
+    main()
