@@ -280,12 +280,6 @@ static void SaveContexts(ManagedWindow* t)
     }
 }
 
-static void ReadAttributes(ManagedWindow* t)
-{
-    if (!XGetWindowAttributes(dpy, t->client_window, &t->attributes))
-        t->attributes.colormap = Scr.OrtzRoot.attributes.colormap;
-}
-
 static bool ClientGeometry(Window w, int& x, int& y, int& width, int& height, int& bw)
 {
     Window root;
@@ -330,19 +324,6 @@ static void BuildFrame(ManagedWindow* t, const StyleLookup& style)
     XRaiseWindow(dpy, t->client_parent);
     XReparentWindow(dpy, w, t->client_parent, 0, 0);
 
-    XSetWindowAttributes client_attr{};
-    client_attr.event_mask = EnterWindowMask | LeaveWindowMask | VisibilityChangeMask |
-                             StructureNotifyMask | FocusChangeMask | PropertyChangeMask |
-                             ColormapChangeMask;
-    client_attr.do_not_propagate_mask = ButtonPressMask | ButtonReleaseMask;
-    XChangeWindowAttributes(dpy, w, CWEventMask | CWDontPropagate, &client_attr);
-
-    std::string text;
-    if (ReadTextProperty(w, XA_WM_NAME, text) && !text.empty())
-        t->name = text;
-    else
-        t->name = "Untitled";
-
     XAddToSaveSet(dpy, w);
 
     t->flags &= ~IS_MAPPED;
@@ -365,9 +346,19 @@ ManagedWindow* AddWindow(Window w)
     t->flags = 0;
     t->client_window = w;
 
-    int gx = 0, gy = 0, gw = 0, gh = 0, gbw = 0;
-    if (!PPosOverride && !ClientGeometry(w, gx, gy, gw, gh, gbw))
+    // Events first: every property read below is then either current or
+    // followed by a PropertyNotify, so nothing needs reading twice.
+    XSetWindowAttributes client_attr{};
+    client_attr.event_mask = EnterWindowMask | LeaveWindowMask | VisibilityChangeMask |
+                             StructureNotifyMask | FocusChangeMask | PropertyChangeMask |
+                             ColormapChangeMask;
+    client_attr.do_not_propagate_mask = ButtonPressMask | ButtonReleaseMask;
+    XChangeWindowAttributes(dpy, w, CWEventMask | CWDontPropagate, &client_attr);
+
+    // The attributes carry the geometry; a client that is gone has none.
+    if (!XGetWindowAttributes(dpy, w, &t->attributes))
         return nullptr;
+    int gx = 0, gy = 0, gw = 0, gh = 0, gbw = 0;
 
     // Names; style_name is what the style list is searched with.
     std::string text;
@@ -397,7 +388,6 @@ ManagedWindow* AddWindow(Window w)
 
     FetchWmProtocols(t.get());
     FetchWmColormapWindows(t.get());
-    ReadAttributes(t.get());
     t->wm_hints.reset(XGetWMHints(dpy, w));
     if (XGetTransientForHint(dpy, w, &t->transient_for) && t->transient_for != None)
         t->flags |= IS_TRANSIENT;
@@ -481,9 +471,6 @@ ManagedWindow* AddWindow(Window w)
                              static_cast<unsigned long>(tw->mini_icon->height),
                              static_cast<unsigned long>(tw->mini_icon->depth)});
 
-    FetchWmProtocols(tw);
-    FetchWmColormapWindows(tw);
-    ReadAttributes(tw);
     ReInstallActiveColormap();
     return tw;
 }

@@ -136,12 +136,17 @@ void HandleUnmapNotify()
         return;  // an unmap we caused ourselves
 
     ServerGrab grab;
-    Window child;
-    int rx, ry;
-    if (XTranslateCoordinates(dpy, ev.window, Scr.Root, 0, 0, &rx, &ry, &child)) {
+    // One query tells both whether the client still exists and whether
+    // somebody else has reparented it: asking the server is exact where a
+    // look for a queued ReparentNotify is not (it may not have been read
+    // yet), and it does not scan a queue that is long exactly when many
+    // windows go at once.
+    Window root, parent, *children = nullptr;
+    unsigned count = 0;
+    if (XQueryTree(dpy, ev.window, &root, &parent, &children, &count)) {
+        XPtr<Window> owned(children);
         // The client still exists: it withdrew, or somebody else took it.
-        XEvent reparent;
-        bool reparented = XCheckTypedWindowEvent(dpy, ev.window, ReparentNotify, &reparent);
+        bool reparented = parent != t->client_parent;
         SetMapStateProp(t, WithdrawnState);
         if (reparented) {
             if (t->old_border_width)
@@ -308,13 +313,14 @@ void RestoreWithdrawnLocation(ManagedWindow* t, bool restart)
 {
     if (!t)
         return;
-    Window root, child;
+    Window root;
     int x, y;
     unsigned w, h, bw, depth;
     if (!XGetGeometry(dpy, t->client_window, &root, &x, &y, &w, &h, &bw, &depth))
         return;
-    int rx = x, ry = y;
-    XTranslateCoordinates(dpy, t->frame_window.get(), Scr.Root, x, y, &rx, &ry, &child);
+    // From frame coordinates to the root's: the frame's inside origin lies
+    // one frame border in from its position.
+    int rx = t->frame_x + t->frame_border + x, ry = t->frame_y + t->frame_border + y;
     rx += t->x_gravity_offset;
     ry += t->y_gravity_offset;
 
