@@ -132,6 +132,10 @@ static bool DeskFromCommand(Window w, int& desk)
     int argc = 0;
     if (!XGetCommand(dpy, w, &argv, &argc) || !argv)
         return false;
+    if (argc < 2) {
+        XFreeStringList(argv);
+        return false;  // a program name alone asks for nothing
+    }
     static XrmOptionDescRec table[] = {
         {const_cast<char*>("-workspacf"), const_cast<char*>("*junk"), XrmoptionSepArg, nullptr},
         {const_cast<char*>("-workspace"), const_cast<char*>("*desk"), XrmoptionSepArg, nullptr},

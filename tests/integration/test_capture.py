@@ -275,3 +275,28 @@ def test_title_buttons_are_laid_out_and_pushed_out_of_sight(session, width, left
     x -= bw
     want_right1_x = -bw if right1_hidden or hl >= x else x
     assert geometry(right1) == (want_right1_x, floor_half(th - bh) + hl, bw, bh)
+
+
+@pytest.mark.parametrize("command,on_desk_3", [
+    ([b"prog", b"-workspace", b"3"], True),
+    ([b"prog", b"-xrm", b"ortz.desk: 3"], True),
+    ([b"prog", b"-xrm", b"*desk: 3"], True),
+    ([b"prog", b"-workspac", b"3"], False),  # an abbreviation selects nothing
+    ([b"prog", b"-xrm", b"other.desk: 3"], False),
+    ([b"prog"], False),
+])
+def test_start_desk_from_the_command_line(session, command, on_desk_3):
+    session.start_wm(config="")
+    c = Client(session, map=False)
+    c.set_prop("WM_COMMAND", "STRING", 8, b"\0".join(command) + b"\0")
+    c.win.map()
+    c.d.flush()
+    wait_for(lambda: c.win.query_tree().parent.id != session.conn.screen().root.id,
+             what="captured")
+    frame = session.frame_of(c.win)
+    if on_desk_3:
+        # Another desk: the client is mapped, its frame waits for the desk.
+        wait_for(lambda: c.win.get_attributes().map_state != X.IsUnmapped, what="client mapped")
+        assert frame.get_attributes().map_state == X.IsUnmapped
+    else:
+        session.wait_framed(c.win)
