@@ -78,3 +78,18 @@ def test_uninstalled_colormap_is_put_back(session):
     session.conn.screen().default_colormap.install_colormap()
     session.conn.sync()
     wait_for(lambda: a.cmap.id in installed(session), what="colormap reinstalled")
+
+
+def test_colormap_windows_are_installed_first_entry_last(session):
+    session.start_wm(config="ColormapFocus FollowsFocus\n")
+    a = own_colormap_client(session, 50, "cmap-list")
+    screen = a.d.screen()
+    sub = a.win.create_window(0, 0, 20, 20, 0, X.CopyFromParent, X.InputOutput,
+                              X.CopyFromParent)
+    sub_cmap = sub.create_colormap(screen.root_visual, X.AllocNone)
+    sub.change_attributes(colormap=sub_cmap)
+    wait_for(lambda: a.cmap.id in installed(session), what="client colormap installed")
+    # The list names the subwindow first: its colormap goes in last and the
+    # client's own, listed too, is not installed once more after the list.
+    a.set_prop("WM_COLORMAP_WINDOWS", "WINDOW", 32, [sub.id, a.win.id])
+    wait_for(lambda: installed(session) == [sub_cmap.id], what="subwindow colormap last")

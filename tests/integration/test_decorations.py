@@ -304,6 +304,12 @@ def test_settings_after_start_up_reach_the_screen(session):
     probe.command("DefaultColors black #6080a0")
     check_relief(frame, colours, colours.named("#6080a0"))
 
+    # The focused window takes new highlight colours at once.
+    probe.command("HilightColors red #203040")
+    inside = colours.named("#203040")
+    wait_for(lambda: pixels(frame.title)[2][geometry(frame.title)[2] // 2] == inside,
+             what="new highlight background")
+
     probe.command("WindowFont -adobe-courier-medium-r-normal--29-*-*-*-*-*-iso8859-1")
     wait_for(lambda: geometry(frame.title)[3] == 33, what="taller title")
     # The client keeps its size; the frame grows around it.
@@ -348,3 +354,30 @@ def test_rightmost_button_of_a_maximized_window_shows_the_way_back(session):
     probe.command("Maximize", window=client.win.id)
     wait_for(lambda: geometry(frame.frame)[2] == 214, what="restored frame")
     wait_shows(frame, rightmost(MAXIMIZE), "maximize picture again")
+
+
+def test_pressed_button_shows_its_picture_one_pixel_further(session):
+    from Xlib.ext import xtest
+    # The bound command waits for a window that the test maps later, so the
+    # button stays pressed meanwhile.
+    session.start_wm(config="DefaultColors black #6080a0 grey white\n"
+                     "Mouse 1 2 A Wait go-on\nMouse 1 4 A Nop\n")
+    colours = Colours(session.conn)
+    back = colours.named("#6080a0")
+    frame = Frame(session, Client(session, name="press", width=200, height=100).win)
+    button = frame.right[0]
+
+    def picture(offset):
+        return [(button, button_picture(MAXIMIZE, *geometry(button)[2:], back, colours,
+                                        offset=offset))]
+
+    wait_shows(frame, picture(1), "released picture")
+    t = button.translate_coords(session.conn.screen().root, 0, 0)
+    session.conn.screen().root.warp_pointer(-t.x + 5, -t.y + 5)
+    xtest.fake_input(session.conn, X.ButtonPress, 1)
+    session.sync()
+    wait_shows(frame, picture(2), "pressed picture")
+    Client(session, x=500, y=400, name="go-on", width=50, height=50)
+    xtest.fake_input(session.conn, X.ButtonRelease, 1)
+    session.sync()
+    wait_shows(frame, picture(1), "released again")
