@@ -1,6 +1,7 @@
 """Global setting commands: their error messages, the font fall-back and
 the colour diagnostics, read from one configuration file per test."""
 
+import os
 import re
 
 from conftest import not_a_command, wait_for
@@ -153,3 +154,47 @@ def test_settings_reach_modules_and_failures_keep_old_values(session):
         got = probe.command("DesktopSize " + args)
         pages = [p.body for p in got if p.type == P.PageChanged]
         assert pages == [[0, 0, 0] + maxima], args
+
+
+def test_without_fixed_fonts_keep_their_old_font_and_menu_font_is_fatal(session):
+    from capture_helpers import Client
+    probe = session.module()
+    wm = session.start_wm(config="")
+    frame = session.wait_framed(Client(session, name="fonts").win)
+    title_before = [k.get_geometry().height for k in frame.query_tree().children]
+    # A font path without any font: not even "fixed" loads from now on.
+    empty = os.path.join(session.home, "nofonts")
+    os.makedirs(empty)
+    with open(os.path.join(empty, "fonts.dir"), "w") as f:
+        f.write("0\n")
+    session.conn.set_font_path([empty])
+    session.sync()
+
+    probe.command("WindowFont 12x24")
+    wm.expect_diag("ERROR", "LoadWindowFont", re.escape("Couldn't load font '12x24' or 'fixed'"))
+    probe.command("IconFont 12x24")
+    wm.expect_diag("ERROR", "LoadIconFont", re.escape("Couldn't load font '12x24' or 'fixed'"))
+    assert wm.stderr().count("[GetFontOrFixed]: WARNING -- can't get font 12x24, trying 'fixed'"
+                             "[GetFontOrFixed]: ERROR -- can't get font 'fixed'") == 2
+    assert [k.get_geometry().height for k in frame.query_tree().children] == title_before
+
+    probe.send("MenuFont 12x24")
+    assert wm.wait_exit() == 1
+    assert "[SetMenuFont]: ERROR -- Couldn't load font '12x24' or 'fixed'\n" in wm.stderr()
+
+
+def test_menu_font_after_start_up_resizes_the_position_window(session):
+    probe = session.module()
+    session.start_wm(config="MenuFont 6x13\n")
+    screen = session.conn.screen()
+    W, H = screen.width_in_pixels, screen.height_in_pixels
+
+    def size_window(w, h):
+        want = (W // 2 - w // 2, H // 2 - h // 2, w, h)
+        return any((g.x, g.y, g.width, g.height) == want
+                   for g in (k.get_geometry() for k in screen.root.query_tree().children))
+
+    # " +8888 x +8888 " is 15 characters: 6x13 makes it 90 + 10 wide.
+    assert wait_for(lambda: size_window(15 * 6 + 10, 13 + 6), what="size window for 6x13")
+    probe.command("MenuFont 12x24")
+    assert wait_for(lambda: size_window(15 * 12 + 10, 24 + 6), what="size window for 12x24")
