@@ -203,6 +203,8 @@ struct ScreenState {
     Cursor OrtzCursors[MAX_CURSORS] = {};
     WindowStyle* TheList = nullptr;
     std::string DefaultIcon;
+    // MenuColors: MenuSideFore and MenuSideBack are the selected item's colours,
+    // MenuRelief and MenuShadow the edges derived from MenuBack.
     unsigned long MenuFore = 0, MenuBack = 0, MenuRelief = 0, MenuShadow = 0, MenuSideFore = 0,
                   MenuSideBack = 0;
     unsigned long DefaultFore = 0, DefaultBack = 0, DefaultHilite = 0, DefaultShadow = 0,

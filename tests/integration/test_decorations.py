@@ -381,3 +381,17 @@ def test_pressed_button_shows_its_picture_one_pixel_further(session):
     xtest.fake_input(session.conn, X.ButtonRelease, 1)
     session.sync()
     wait_shows(frame, picture(1), "released again")
+
+
+def test_active_title_is_flat_when_the_window_background_is_the_highlight(session):
+    session.start_wm(config="DefaultColors black grey green navy\nHilightColors yellow navy\n")
+    colours = Colours(session.conn)
+    navy, yellow = colours.named("navy"), colours.named("yellow")
+    frame = Frame(session, Client(session, name="flat", width=200, height=100).win)
+    tw, th = geometry(frame.title)[2:]
+
+    def flat():
+        img = pixels(frame.title)
+        return {img[y][x] for y in range(th) for x in range(tw - 22)} == {navy, yellow}
+
+    wait_for(flat, what="flat active title")
