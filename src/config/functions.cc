@@ -22,6 +22,7 @@
 #include "menus/menus.h"
 #include "menus/windows.h"
 #include "modules/module.h"
+#include "ops/move.h"
 #include "ops/focus.h"
 
 // Row order matters: find_func_type matches by prefix, so a keyword shadows
@@ -201,6 +202,11 @@ void ExecuteFunction(const char* Action, ManagedWindow* tmp_win, XEvent* eventp,
         executeModule(eventp, w, tmp_win, context, line.c_str(), &Module);
         desperate = false;
     }
+
+    // A user's command (binding, menu) is complete when the buttons are up;
+    // otherwise the release would reach whatever is under the pointer now.
+    if (Module == -1)
+        WaitForButtonsUp();
 }
 
 bool GrabEm(int cursor)
@@ -270,6 +276,9 @@ bool DeferExecution(XEvent* eventp, Window& w, ManagedWindow*& tmp_win, int& con
     while (!finished) {
         XMaskEvent(dpy, mask, ev);
         StashEventTime(ev);
+        // Keys steer the pointer; Return or space ends the selection.
+        if (ev->type == KeyPress)
+            Keyboard_shortcuts(ev, FinishEvent);
         finished = ev->type == FinishEvent;
         if (ev->type == ButtonPress)
             XAllowEvents(dpy, ReplayPointer, CurrentTime);

@@ -4,7 +4,9 @@ expansion of the line before it runs."""
 import os
 import re
 
-from conftest import not_a_command, wait_for
+import pytest
+
+from conftest import P, not_a_command, wait_for
 
 
 def read_when_written(path):
@@ -41,3 +43,132 @@ def test_dollar_forms_without_a_window(session):
     out = os.path.join(session.home, "expanded")
     session.start_wm(config=f"Exec echo '$w $$1 $$ $1 $' > {out}.tmp && mv {out}.tmp {out}\n")
     assert read_when_written(out) == "$w $1 $ $1 $\n"
+
+
+def test_dollar_w_names_the_window_the_command_acts_on(session):
+    mod = session.module()
+    session.start_wm(config="")
+    session.start_client("xlogo", "-geometry", "80x80+40+40")
+    logo = session.find_client("xlogo")
+    session.wait_framed(logo)
+    out = os.path.join(session.home, "w")
+    mod.command(f"Exec echo $w '$$w' > {out}.tmp && mv {out}.tmp {out}", window=logo.id)
+    assert read_when_written(out) == f"{logo.id:#x} $w\n"
+
+
+# ------------------------------------------------------------ picking a window
+
+from Xlib import X  # noqa: E402
+from Xlib.ext import xtest  # noqa: E402
+
+from test_bindings import click, tap  # noqa: E402
+
+
+def stacking(session):
+    return [w.id for w in session.conn.screen().root.query_tree().children]
+
+
+def pointer_grabbed_by_someone(session):
+    """True while another client holds the pointer."""
+    root = session.conn.screen().root
+    status = root.grab_pointer(False, X.ButtonPressMask, X.GrabModeAsync, X.GrabModeAsync,
+                               X.NONE, X.NONE, X.CurrentTime)
+    if status == X.GrabSuccess:
+        session.conn.ungrab_pointer(X.CurrentTime)
+        session.sync()
+    return status == X.AlreadyGrabbed
+
+
+def focus_id(session):
+    f = session.conn.get_input_focus().focus
+    return f if isinstance(f, int) else f.id
+
+
+def two_overlapping(session):
+    session.start_client("xlogo", "-geometry", "200x200+100+100")
+    a = session.find_client("xlogo")
+    fa = session.wait_framed(a)
+    session.start_client("xterm", "-geometry", "30x10+150+150")
+    b = session.find_client("xterm")
+    fb = session.wait_framed(b)
+    wait_for(lambda: stacking(session).index(fb.id) > stacking(session).index(fa.id),
+             what="xterm above xlogo")
+    return fa, fb
+
+
+def start_pick(session, mod, command="Raise"):
+    """A window command from a module, for no window: Ortzen grabs the
+    pointer and waits for the user to pick one."""
+    xtest.fake_input(session.conn, X.MotionNotify, x=900, y=700)
+    session.sync()
+    since = len(mod.packets())
+    mod.send(command)
+    wait_for(lambda: pointer_grabbed_by_someone(session), what="the pick's pointer grab")
+    return since
+
+
+def test_window_command_without_a_window_lets_the_user_pick(session):
+    mod = session.module()
+    session.start_wm(config="")
+    fa, fb = two_overlapping(session)
+    term = session.find_client("xterm")
+    wait_for(lambda: focus_id(session) == term.id, what="the new xterm focused")
+    since = start_pick(session, mod)
+    # While the pointer is grabbed no client has the keyboard.
+    assert focus_id(session) != term.id
+    # The visible corner of the lower window is chosen.
+    click(session.conn, 110, 290)
+    mod.wait_packet(P.CommandDone, since=since)
+    wait_for(lambda: stacking(session).index(fa.id) > stacking(session).index(fb.id),
+             what="the picked window raised")
+    assert not pointer_grabbed_by_someone(session)
+    # The focus is back where it was before the pick.
+    wait_for(lambda: focus_id(session) == term.id, what="the focus given back")
+
+
+def test_picking_the_background_refuses_the_command(session):
+    mod = session.module()
+    session.start_wm(config="")
+    fa, fb = two_overlapping(session)
+    before = stacking(session)
+    since = start_pick(session, mod)
+    click(session.conn, 900, 700)
+    mod.wait_packet(P.CommandDone, since=since)
+    assert not pointer_grabbed_by_someone(session)
+    assert stacking(session) == before
+
+
+def test_return_key_ends_a_pick_under_the_pointer(session):
+    mod = session.module()
+    session.start_wm(config="")
+    fa, fb = two_overlapping(session)
+    since = start_pick(session, mod)
+    xtest.fake_input(session.conn, X.MotionNotify, x=110, y=290)
+    tap(session.conn, "Return")
+    mod.wait_packet(P.CommandDone, since=since)
+    wait_for(lambda: stacking(session).index(fa.id) > stacking(session).index(fb.id),
+             what="the window under the pointer raised")
+
+
+def test_user_commands_wait_for_the_buttons_and_module_commands_do_not(session):
+    mod = session.module()
+    out = os.path.join(session.home, "ran")
+    session.start_wm(config=f"Key F6 A A Exec touch {out}\n")
+    conn = session.conn
+    xtest.fake_input(conn, X.MotionNotify, x=900, y=700)
+    xtest.fake_input(conn, X.ButtonPress, 3)
+    conn.sync()
+    try:
+        # From a module: answered while the button is still down.
+        mod.command("Nop")
+        # From a binding: the command runs, then Ortzen holds until the
+        # button is up, so the module's next command waits too.
+        tap(conn, "F6")
+        wait_for(lambda: os.path.exists(out), what="the bound command")
+        mod.send("Nop")
+        with pytest.raises(AssertionError):
+            mod.wait_packet(P.CommandDone, since=len(mod.packets()), timeout=0.5)
+    finally:
+        xtest.fake_input(conn, X.ButtonRelease, 3)
+        conn.sync()
+    mod.wait_packet(P.CommandDone, since=len(mod.packets()) - 1)
