@@ -18,7 +18,8 @@ protected:
         while (Scr.AllMenus)
             DestroyMenu(Scr.AllMenus);
     }
-    static void Run(const char* line) { ExecuteFunction(line, nullptr, nullptr, C_ROOT, -1); }
+    // As a complex function line: no X server here to wait for buttons on.
+    static void Run(const char* line) { ExecuteFunction(line, nullptr, nullptr, C_ROOT, -2); }
     static int Count()
     {
         int n = 0;
