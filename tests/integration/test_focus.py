@@ -158,9 +158,11 @@ def test_any_button_window_binding_grabs_buttons_1_to_3(xsession):
     wm = s.start_wm(config=f"Mouse 0 W N {mark('any')}\n")
     a = Client(s, "alpha", 50, 50)
     wait_for(lambda: has_focus(s, a), what="alpha focused")
-    for button in (1, 2, 3):
+    # One click at a time: after a bound click Ortzen waits for the buttons
+    # to be up and drops pointer events queued meanwhile.
+    for n, button in enumerate((1, 2, 3), 1):
         click(s.conn, *a.point(10, 10), button=button)
-    wait_for(lambda: wm.stderr().count("ortz-mark-any") == 3, what="three bound clicks")
+        wait_for(lambda: wm.stderr().count("ortz-mark-any") == n, what=f"bound click {n}")
     assert not a.got(X.ButtonPress)
 
 
