@@ -23,6 +23,7 @@
 #include "modules/module.h"
 #include "ops/focus.h"
 #include "ops/placement.h"
+#include "ops/resize.h"
 
 bool ReadTextProperty(Window w, Atom property, std::string& out)
 {
@@ -321,6 +322,7 @@ static void BuildFrame(ManagedWindow* t, const StyleLookup& style)
     t->frame_y = t->client_y() + t->old_border_width - t->frame_border;
     t->frame_width = t->client_width() + 2 * t->handle_width;
     t->frame_height = t->client_height() + t->title_height + 2 * t->handle_width;
+    ConstrainSize(t, &t->frame_width, &t->frame_height);
 
     CreateFrameWindows(t);
 
@@ -433,6 +435,7 @@ ManagedWindow* AddWindow(Window w)
     GetWindowSizeHints(t.get());
     t->frame_width = t->client_width() + 2 * t->handle_width;
     t->frame_height = t->client_height() + t->title_height + 2 * t->handle_width;
+    ConstrainSize(t.get(), &t->frame_width, &t->frame_height);
 
     int desk = style.desk;
     if (DeskFromCommand(w, desk)) {

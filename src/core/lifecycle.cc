@@ -21,6 +21,7 @@
 #include "ops/focus.h"
 #include "ops/icons.h"
 #include "ops/misc.h"
+#include "ops/resize.h"
 
 static bool IsClickToFocus(const ManagedWindow* t) { return t && (t->flags & IS_CLICK_TO_FOCUS); }
 
@@ -226,9 +227,9 @@ void HandlePropertyNotify()
     if (!t)
         return;
     Window root;
-    int x, y;
-    unsigned w, h, bw, depth;
-    if (!XGetGeometry(dpy, t->client_window, &root, &x, &y, &w, &h, &bw, &depth))
+    int gx, gy;
+    unsigned gw, gh, gbw, depth;
+    if (!XGetGeometry(dpy, t->client_window, &root, &gx, &gy, &gw, &gh, &gbw, &depth))
         return;
 
     const Atom atom = Event.xproperty.atom;
@@ -258,8 +259,10 @@ void HandlePropertyNotify()
         // Rebuilding the icon comes with icons.
     } else if (atom == XA_WM_NORMAL_HINTS) {
         GetWindowSizeHints(t);
-        // Size constraints come with interactive resizing; the frame keeps
-        // its size until then.
+        int w = t->frame_width, h = t->frame_height;
+        ConstrainSize(t, &w, &h);
+        if (w != t->frame_width || h != t->frame_height)
+            SetupFrame(t, t->frame_x, t->frame_y, w, h, false);
         BroadcastConfig(WindowConfigured, t);
     } else if (atom == _XA_WM_PROTOCOLS) {
         FetchWmProtocols(t);

@@ -300,3 +300,14 @@ def test_start_desk_from_the_command_line(session, command, on_desk_3):
         assert frame.get_attributes().map_state == X.IsUnmapped
     else:
         session.wait_framed(c.win)
+
+
+def test_size_hints_constrain_the_captured_size_and_later_changes(session):
+    session.start_wm(config="")
+    c = Client(session, width=100, height=50, hints={"flags": 16, "min_width": 250,
+                                                     "min_height": 150})
+    session.wait_framed(c.win)
+    wait_for(lambda: geometry(c.win)[2:] == (250, 150), what="minimum size applied")
+    c.win.set_wm_normal_hints(flags=32, max_width=120, max_height=90)
+    c.d.flush()
+    wait_for(lambda: geometry(c.win)[2:] == (120, 90), what="new maximum applied")
