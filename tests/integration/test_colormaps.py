@@ -93,3 +93,34 @@ def test_colormap_windows_are_installed_first_entry_last(session):
     # client's own, listed too, is not installed once more after the list.
     a.set_prop("WM_COLORMAP_WINDOWS", "WINDOW", 32, [sub.id, a.win.id])
     wait_for(lambda: installed(session) == [sub_cmap.id], what="subwindow colormap last")
+
+
+def test_a_menu_holds_the_root_colormap_while_it_is_up(session):
+    from Xlib import XK
+    from Xlib.ext import xtest
+    probe = session.module()
+    session.start_wm(config="ColormapFocus FollowsFocus\n")
+    default = session.conn.screen().default_colormap.id
+    a = own_colormap_client(session, 50, "cmap-menu")
+    session.wait_framed(a.win)
+    wait_for(lambda: a.cmap.id in installed(session), what="client colormap installed")
+    session.conn.screen().root.warp_pointer(600, 500)
+    session.sync()
+    probe.send("Menu default_menu")
+    wait_for(lambda: default in installed(session), what="root colormap under the menu")
+    escape = session.conn.keysym_to_keycode(XK.string_to_keysym("Escape"))
+    xtest.fake_input(session.conn, X.KeyPress, escape)
+    xtest.fake_input(session.conn, X.KeyRelease, escape)
+    session.sync()
+    wait_for(lambda: a.cmap.id in installed(session), what="client colormap back")
+
+
+def test_a_new_colormap_of_the_focused_client_goes_in(session):
+    session.start_wm(config="ColormapFocus FollowsFocus\n")
+    a = own_colormap_client(session, 50, "cmap-new")
+    session.wait_framed(a.win)
+    wait_for(lambda: a.cmap.id in installed(session), what="first colormap installed")
+    second = a.win.create_colormap(a.d.screen().root_visual, X.AllocNone)
+    a.win.change_attributes(colormap=second)
+    a.d.flush()
+    wait_for(lambda: installed(session) == [second.id], what="new colormap installed")
