@@ -4,7 +4,7 @@
 
 #include <X11/Xlib.h>
 
-// Parses and allocates `name` (X colour name or RGB specification) in the
+// Parses and allocates `name` (X colour name or RGB form such as #6080a0) in the
 // root colormap; reports the failure and gives pixel 0 when either fails.
 unsigned long GetColor(const char* name);
 // The shadow of `background`: every channel at 60 per cent. On allocation
