@@ -7,6 +7,7 @@
 
 #include "config/functions.h"
 #include "config/style.h"
+#include "core/add_window.h"
 #include "core/ortz.h"
 
 const MwmHintWords* MwmHints(const ManagedWindow* tmp_win)
@@ -17,6 +18,8 @@ const MwmHintWords* MwmHints(const ManagedWindow* tmp_win)
 void GetMwmHints(ManagedWindow* tmp_win)
 {
     tmp_win->mwm_hints.reset();
+    if (!ClientHasProperty(_XA_MwmAtom))
+        return;
     Atom atype;
     int aformat;
     unsigned long nitems, bytes_remain;
@@ -39,6 +42,8 @@ static XPtr<Atom> ReadAtoms(Window w, Atom property, Atom type, unsigned long& c
     unsigned long bytes_remain;
     unsigned char* prop = nullptr;
     count = 0;
+    if (!ClientHasProperty(property))
+        return nullptr;
     if (XGetWindowProperty(dpy, w, property, 0L, 20L, False, type, &atype, &aformat, &count,
                            &bytes_remain, &prop) != Success) {
         count = 0;

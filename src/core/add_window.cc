@@ -8,9 +8,11 @@
 #include <X11/Xutil.h>
 #include <X11/extensions/shape.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "config/bindings.h"
 #include "config/settings.h"
@@ -25,8 +27,42 @@
 #include "ops/placement.h"
 #include "ops/resize.h"
 
+// The properties of the window being captured; most clients set only a
+// few of the dozen a capture looks at.
+static std::vector<Atom> capture_properties;
+static bool capture_listed = false;
+
+bool ClientHasProperty(Atom property)
+{
+    return !capture_listed || std::find(capture_properties.begin(), capture_properties.end(),
+                                        property) != capture_properties.end();
+}
+
+namespace {
+// Lists the client's properties for the length of one capture.
+class PropertyListing {
+public:
+    explicit PropertyListing(Window w)
+    {
+        int n = 0;
+        XPtr<Atom> atoms(XListProperties(dpy, w, &n));
+        capture_properties.assign(atoms.get(), atoms.get() + (atoms ? n : 0));
+        capture_listed = true;
+    }
+    ~PropertyListing()
+    {
+        capture_listed = false;
+        capture_properties.clear();
+    }
+    PropertyListing(const PropertyListing&) = delete;
+    PropertyListing& operator=(const PropertyListing&) = delete;
+};
+}  // namespace
+
 bool ReadTextProperty(Window w, Atom property, std::string& out)
 {
+    if (!ClientHasProperty(property))
+        return false;
     XTextProperty text{};
     if (!XGetTextProperty(dpy, w, &text, property))
         return false;
@@ -50,6 +86,8 @@ bool ReadTextProperty(Window w, Atom property, std::string& out)
 
 void FetchWmProtocols(ManagedWindow* t)
 {
+    if (!ClientHasProperty(_XA_WM_PROTOCOLS))
+        return;
     Atom* protocols = nullptr;
     int n = 0;
     if (!XGetWMProtocols(dpy, t->client_window, &protocols, &n)) {
@@ -78,7 +116,8 @@ void GetWindowSizeHints(ManagedWindow* t)
 {
     long supplied = 0;
     XSizeHints& h = t->size_hints;
-    if (!XGetWMNormalHints(dpy, t->client_window, &h, &supplied))
+    if (!ClientHasProperty(XA_WM_NORMAL_HINTS) ||
+        !XGetWMNormalHints(dpy, t->client_window, &h, &supplied))
         h.flags = 0;
     if (h.flags & PResizeInc) {
         // Sizes are divided by the increments later: never let them be 0 or
@@ -131,7 +170,7 @@ static bool DeskFromCommand(Window w, int& desk)
 {
     char** argv = nullptr;
     int argc = 0;
-    if (!XGetCommand(dpy, w, &argv, &argc) || !argv)
+    if (!ClientHasProperty(XA_WM_COMMAND) || !XGetCommand(dpy, w, &argv, &argc) || !argv)
         return false;
     if (argc < 2) {
         XFreeStringList(argv);
@@ -365,6 +404,7 @@ ManagedWindow* AddWindow(Window w)
     if (!XGetWindowAttributes(dpy, w, &t->attributes))
         return nullptr;
     int gx = 0, gy = 0, gw = 0, gh = 0, gbw = 0;
+    PropertyListing listing(w);
 
     // Names; style_name is what the style list is searched with.
     std::string text;
@@ -378,7 +418,7 @@ ManagedWindow* AddWindow(Window w)
         t->style_name = text;
     }
     XClassHint class_hint{};
-    if (XGetClassHint(dpy, w, &class_hint)) {
+    if (ClientHasProperty(XA_WM_CLASS) && XGetClassHint(dpy, w, &class_hint)) {
         t->res_name.reset(class_hint.res_name);
         t->res_class.reset(class_hint.res_class);
     }
@@ -393,9 +433,12 @@ ManagedWindow* AddWindow(Window w)
     }
 
     FetchWmProtocols(t.get());
-    FetchWmColormapWindows(t.get());
-    t->wm_hints.reset(XGetWMHints(dpy, w));
-    if (XGetTransientForHint(dpy, w, &t->transient_for) && t->transient_for != None)
+    if (ClientHasProperty(_XA_WM_COLORMAP_WINDOWS))
+        FetchWmColormapWindows(t.get());
+    if (ClientHasProperty(XA_WM_HINTS))
+        t->wm_hints.reset(XGetWMHints(dpy, w));
+    if (ClientHasProperty(XA_WM_TRANSIENT_FOR) &&
+        XGetTransientForHint(dpy, w, &t->transient_for) && t->transient_for != None)
         t->flags |= IS_TRANSIENT;
     else
         t->flags &= ~IS_TRANSIENT;
