@@ -185,6 +185,91 @@ class Ortzen:
                 or "runtime error:" in l or "AddressSanitizer" in l]
 
 
+# ---------------------------------------------------------------- the bell
+
+
+class BellWatcher:
+    """Counts the Bell requests clients send to the server (seen through the
+    RECORD extension), with their volume percentages. Ortzen rings the bell
+    where it refuses a command."""
+
+    X_Bell = 104
+
+    def __init__(self, xserver):
+        from Xlib.ext import record
+        self._record = record
+        self.ctl = xserver.connect()
+        self.data = xserver.connect()
+        self.ctx = self.ctl.record_create_context(0, [record.AllClients], [{
+            "core_requests": (self.X_Bell, self.X_Bell), "core_replies": (0, 0),
+            "ext_requests": (0, 0, 0, 0), "ext_replies": (0, 0, 0, 0),
+            "delivered_events": (0, 0), "device_events": (0, 0), "errors": (0, 0),
+            "client_started": False, "client_died": False}])
+        self.ctl.sync()
+        self.volumes = []
+        self._cond = threading.Condition()
+        self._started = threading.Event()
+        self._thread = threading.Thread(target=self._run, daemon=True)
+        self._thread.start()
+        # Requests sent before recording began are not seen: wait for it.
+        self._started.wait(TIMEOUT)
+
+    def _run(self):
+        self.data.record_enable_context(self.ctx, self._got)
+
+    def _got(self, reply):
+        if reply.category == self._record.StartOfData:
+            self._started.set()
+            return
+        if reply.category != self._record.FromClient:
+            return
+        data = bytes(reply.data)
+        while len(data) >= 4:
+            opcode, percent, length = struct.unpack("=BbH", data[:4])
+            if opcode == self.X_Bell:
+                with self._cond:
+                    self.volumes.append(percent)
+                    self._cond.notify_all()
+            data = data[max(4, 4 * length):]
+
+    def count(self):
+        with self._cond:
+            return len(self.volumes)
+
+    def wait_count(self, n, timeout=TIMEOUT):
+        """Waits until at least n bells have rung; returns the volumes."""
+        deadline = time.monotonic() + timeout
+        with self._cond:
+            while len(self.volumes) < n:
+                left = deadline - time.monotonic()
+                if left <= 0:
+                    raise AssertionError(f"timed out waiting for bell {n}; rang {len(self.volumes)}")
+                self._cond.wait(min(left, 0.2))
+            return list(self.volumes)
+
+    def close(self):
+        try:
+            self.ctl.record_disable_context(self.ctx)
+            self.ctl.sync()
+            self._thread.join(TIMEOUT)
+            self.ctl.record_free_context(self.ctx)
+            self.ctl.sync()
+        finally:
+            for d in (self.ctl, self.data):
+                try:
+                    d.close()
+                except Exception:
+                    pass
+
+
+@pytest.fixture
+def bells(xserver):
+    """A BellWatcher on the test's X server."""
+    w = BellWatcher(xserver)
+    yield w
+    w.close()
+
+
 # ---------------------------------------------------------------- modules
 
 

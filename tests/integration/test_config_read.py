@@ -26,11 +26,14 @@ def write(path, text, mode="w"):
         f.write(text)
 
 
-def test_comments_blank_lines_and_star_lines_are_not_run(session):
-    wm = session.start_wm(config="# MarkComment\n\n   \n*MarkModule line\n  MarkRun arg\n")
-    wm.expect_diag("ERROR", "executeModule", unknown("MarkRun"))
-    assert not ran(wm, "#") and not ran(wm, "*MarkModule")
-    assert "MarkComment" not in wm.stderr()
+def test_comments_blank_lines_and_star_lines_are_not_run(session, bells):
+    # Only the Beep runs; the star line is stored for modules.
+    probe = session.module()
+    wm = session.start_wm(config="# MarkComment\n\n   \n*MarkModule line\n  Beep\n")
+    assert bells.wait_count(1) == [0]
+    assert "MarkComment" not in wm.stderr() and "MarkModule" not in wm.stderr()
+    stored = [p.text for p in probe.command("Send_ConfigInfo") if p.type == P.ConfigLine][3:]
+    assert stored == ["*MarkModule line\n"]
 
 
 def test_continuation_lines_and_carriage_returns(session):
@@ -48,11 +51,18 @@ def test_continuation_lines_and_carriage_returns(session):
 
 def test_one_character_lines(session):
     # "x" and its line feed is two characters: it runs. The last line "y"
-    # without a line feed is one: it is ignored.
-    wm = session.start_wm(config="x\n  *\nz\ny")
+    # without a line feed is one: it is ignored. A lone star is stored,
+    # with or without its line feed.
+    write(os.path.join(session.home, "last-star.rc"), "*")
+    write(os.path.join(session.home, "last-y.rc"), "q\ny")
+    probe = session.module()
+    wm = session.start_wm(config="x\n  *\nz\nRead last-star.rc\nRead last-y.rc\n")
     wm.expect_diag("ERROR", "executeModule", unknown("x"))
     wm.expect_diag("ERROR", "executeModule", unknown("z"))
+    wm.expect_diag("ERROR", "executeModule", unknown("q"))
     assert not ran(wm, "y") and not ran(wm, "*")
+    stored = [p.text for p in probe.command("Send_ConfigInfo") if p.type == P.ConfigLine][3:]
+    assert stored == ["*\n", "*"]
 
 
 def test_search_order_cwd_then_home(session, tmp_path):
@@ -217,3 +227,26 @@ def test_module_configuration_lines_reach_a_module(session):
     # With nothing stored: the three settings and the end, four in all.
     probe.command("DestroyModuleConfig *")
     assert [t for t, _ in config_reply(probe)] == [P.ConfigLine] * 3 + [P.ConfigEnd]
+
+
+def framed(session, win):
+    parent = win.query_tree().parent
+    return parent.id != session.conn.screen().root.id
+
+
+@pytest.mark.parametrize("args, captures", [
+    (["-f", "missing.rc"], True),   # the first read failed; the system file is empty
+    (["-cmd", "PipeRead true"], True),
+    (["-cmd", "Nop"], False),       # no read at all: no start-up capture
+])
+def test_start_up_capture_follows_the_first_read(session, args, captures):
+    write(os.path.join(session.home, "system.ortzOS2rc"), "")
+    session.start_client("xlogo", "-geometry", "60x60+10+10")
+    logo = session.find_client("xlogo")
+    wm = session.start_wm(args=args, config=None, ready=not captures)
+    if captures:
+        session.wait_framed(logo)
+    else:
+        # Ready: start-up is over, and the window was left alone.
+        assert not framed(session, logo)
+        assert "trying to read system rc file" not in wm.stderr()

@@ -58,7 +58,7 @@ def test_dollar_w_names_the_window_the_command_acts_on(session):
 
 # ------------------------------------------------------------ picking a window
 
-from Xlib import X  # noqa: E402
+from Xlib import X, XK  # noqa: E402
 from Xlib.ext import xtest  # noqa: E402
 
 from test_bindings import click, tap  # noqa: E402
@@ -126,7 +126,15 @@ def test_window_command_without_a_window_lets_the_user_pick(session):
     wait_for(lambda: focus_id(session) == term.id, what="the focus given back")
 
 
-def test_picking_the_background_refuses_the_command(session):
+def test_beep_rings_the_bell_at_the_screen_number(session, bells):
+    mod = session.module()
+    session.start_wm(config="Beep\n")
+    assert bells.wait_count(1) == [0]
+    mod.command("beep")
+    assert bells.wait_count(2) == [0, 0]
+
+
+def test_picking_the_background_refuses_the_command(session, bells):
     mod = session.module()
     session.start_wm(config="")
     fa, fb = two_overlapping(session)
@@ -136,6 +144,7 @@ def test_picking_the_background_refuses_the_command(session):
     mod.wait_packet(P.CommandDone, since=since)
     assert not pointer_grabbed_by_someone(session)
     assert stacking(session) == before
+    assert bells.wait_count(1) == [0]
 
 
 def test_return_key_ends_a_pick_under_the_pointer(session):
@@ -172,3 +181,46 @@ def test_user_commands_wait_for_the_buttons_and_module_commands_do_not(session):
         xtest.fake_input(conn, X.ButtonRelease, 3)
         conn.sync()
     mod.wait_packet(P.CommandDone, since=len(mod.packets()) - 1)
+
+
+def focus_on_no_focus_window(session):
+    f = session.conn.get_input_focus().focus
+    if isinstance(f, int):
+        return False
+    g = f.get_geometry()
+    return (g.x, g.y, g.width, g.height) == (-10, -10, 10, 10)
+
+
+def press_move_release(session, start, end, button=1):
+    """A Control-click (so that it is no focusing click) whose release comes
+    once Ortzen waits for it, somewhere else."""
+    conn = session.conn
+    ctrl = conn.keysym_to_keycode(XK.XK_Control_L)
+    xtest.fake_input(conn, X.MotionNotify, x=start[0], y=start[1])
+    xtest.fake_input(conn, X.KeyPress, ctrl)
+    xtest.fake_input(conn, X.ButtonPress, button)
+    conn.sync()
+    # While a pick waits, the keyboard focus is on Ortzen's own window.
+    wait_for(lambda: focus_on_no_focus_window(session), what="the pick to begin")
+    xtest.fake_input(conn, X.MotionNotify, x=end[0], y=end[1])
+    xtest.fake_input(conn, X.ButtonRelease, button)
+    xtest.fake_input(conn, X.KeyRelease, ctrl)
+    conn.sync()
+
+
+def test_window_binding_waits_for_the_release_on_the_same_window(session, bells):
+    # A window command bound to a press wants the release on that window.
+    mod = session.module()
+    session.start_wm(config="Mouse 1 W C Raise\n")
+    fa, fb = two_overlapping(session)
+    on_a, on_b = (110, 290), (300, 250)
+    press_move_release(session, on_a, on_b)
+    bells.wait_count(1)
+    mod.command("Nop")
+    assert stacking(session).index(fb.id) > stacking(session).index(fa.id)
+    assert not pointer_grabbed_by_someone(session)
+
+    press_move_release(session, on_a, (120, 280))
+    wait_for(lambda: stacking(session).index(fa.id) > stacking(session).index(fb.id),
+             what="the window raised")
+    assert bells.count() == 1
