@@ -13,7 +13,10 @@ SRC=$(cd "$(dirname "$0")/.." && pwd)
 DATADIR=$(sed -n 's/^ORTZ_DATADIR:PATH=//p' "$(dirname "$ORTZEN")/CMakeCache.txt" 2>/dev/null)
 set --
 if [ ! -f "$HOME/.ortzOS2rc" ] && [ ! -f "${DATADIR:-/nonexistent}/system.ortzOS2rc" ]; then
-    set -- -f "$SRC/data/system.ortzOS2rc"
+    # The bundled modules (ortzen-cmd's server) are then found in the build tree.
+    RUNCFG=$(mktemp "${TMPDIR:-/tmp}/ortzen-run-XXXXXX")
+    printf 'ModulePath %s\nRead %s\n' "$(dirname "$ORTZEN")" "$SRC/data/system.ortzOS2rc" >"$RUNCFG"
+    set -- -f "$RUNCFG"
 fi
 
 has_wm() {
@@ -29,17 +32,12 @@ sys.exit(0 if err else 1)
 PYEOF
 }
 
-free_display() {
-    # Xvfb/Xephyr pick the number themselves through -displayfd.
-    exec 3>&-
-}
-
-start_server() {  # $1 = server program and arguments; prints the display
+start_server() {  # server program and arguments; sets DISP and SERVER_PID
     fifo=$(mktemp -u); mkfifo "$fifo"
     "$@" -displayfd 3 3>"$fifo" >/dev/null 2>&1 &
     SERVER_PID=$!
     read -r num <"$fifo"; rm -f "$fifo"
-    echo ":$num"
+    DISP=":$num"
 }
 
 demo_clients() {
@@ -52,8 +50,8 @@ demo_clients() {
 if [ -n "${DISPLAY:-}" ] && DISPLAY=$DISPLAY xdpyinfo >/dev/null 2>&1; then
     if has_wm "$DISPLAY"; then
         echo "A window manager runs on $DISPLAY: starting Ortzen in a nested Xephyr window."
-        disp=$(start_server Xephyr -screen 1024x768 -nolisten tcp -resizeable)
-        trap 'kill $SERVER_PID 2>/dev/null' EXIT INT TERM
+        start_server Xephyr -screen 1024x768 -nolisten tcp -resizeable; disp=$DISP
+        trap 'kill $SERVER_PID 2>/dev/null; rm -f ${RUNCFG:-}' EXIT INT TERM
         DISPLAY=$disp "$ORTZEN" "$@" &
         WM=$!
         demo_clients "$disp"
@@ -65,8 +63,8 @@ if [ -n "${DISPLAY:-}" ] && DISPLAY=$DISPLAY xdpyinfo >/dev/null 2>&1; then
 fi
 
 echo "No display: running Ortzen on a headless Xvfb with a demo session."
-disp=$(start_server Xvfb -screen 0 1024x768x24 -nolisten tcp)
-trap 'kill $WM $SERVER_PID 2>/dev/null' EXIT INT TERM
+start_server Xvfb -screen 0 1024x768x24 -nolisten tcp; disp=$DISP
+trap 'kill $WM $SERVER_PID 2>/dev/null; rm -f ${RUNCFG:-}' EXIT INT TERM
 DISPLAY=$disp "$ORTZEN" "$@" &
 WM=$!
 demo_clients "$disp"
