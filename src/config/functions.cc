@@ -317,7 +317,8 @@ bool DeferExecution(XEvent* eventp, Window& w, ManagedWindow*& tmp_win, int& con
     }
 
     w = chosen;
-    context = GetContext(tmp_win, ev, w);
+    Window part = None;  // the decoration the event hit; the command gets the window
+    context = GetContext(tmp_win, ev, part);
     UngrabEm();
     return false;
 }
