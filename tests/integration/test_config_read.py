@@ -250,3 +250,17 @@ def test_start_up_capture_follows_the_first_read(session, args, captures):
         # Ready: start-up is over, and the window was left alone.
         assert not framed(session, logo)
         assert "trying to read system rc file" not in wm.stderr()
+
+
+def test_lines_of_a_file_read_for_a_module_answer_that_module(session):
+    # The lines run with the origin of the Read: a module's Read of a file
+    # that asks for the configuration sends it to that module.
+    write(os.path.join(session.home, "ask.rc"), "*AskLine kept\nSend_ConfigInfo\n")
+    mod = session.module()
+    other = session.module()
+    session.start_wm(config="")
+    got = mod.command("Read ask.rc")
+    assert [p.text for p in got if p.type == P.ConfigLine][3:] == ["*AskLine kept\n"]
+    assert [p.type for p in got if p.type == P.ConfigEnd] == [P.ConfigEnd]
+    other.command("Nop")
+    assert other.packets(P.ConfigEnd) == []
