@@ -166,3 +166,24 @@ def test_client_that_dies_with_its_windows_leaves_nothing(session):
     still_managing(session, wm)
     wait_for(lambda: len({w.id for w in session.top_level_windows()} - before) == 1,
              what="only the next window's frame is left")
+
+
+def test_hostile_configure_requests(session):
+    wm = session.start_wm(config="")
+    c = Client(session)
+    frame = session.wait_framed(c.win)
+    other = Client(session, name="other")
+    session.wait_framed(other.win)
+    child = c.win.create_window(0, 0, 10, 10, 0, X.CopyFromParent)
+    stray = Client(session, name="stray", map=False)
+    # Siblings that are no siblings of the frame, a destroyed one, itself.
+    for sibling in (child, stray.win, c.win):
+        c.win.configure(sibling=sibling, stack_mode=X.Above)
+    c.win.configure(sibling=other.win, stack_mode=X.Below)
+    c.d.flush()
+    # Unmanaged: nonsense passes on only as far as the server takes it.
+    stray.win.configure(x=-32768, y=32767, border_width=0)
+    stray.win.configure(sibling=c.win, stack_mode=X.Above)
+    stray.d.flush()
+    still_managing(session, wm)
+    assert geometry(frame)[2] > 0
