@@ -264,3 +264,12 @@ def test_lines_of_a_file_read_for_a_module_answer_that_module(session):
     assert [p.type for p in got if p.type == P.ConfigEnd] == [P.ConfigEnd]
     other.command("Nop")
     assert other.packets(P.ConfigEnd) == []
+
+
+def test_long_paths_reach_a_module_whole(session):
+    # Longer than a configuration line can be: through a variable.
+    long_path = ":".join(f"/opt/icons/set{i:04d}" for i in range(300))
+    mod = session.module()
+    session.start_wm(config="IconPath $ORTZ_LONG_PATH\n", env={"ORTZ_LONG_PATH": long_path})
+    lines = [p.text for p in mod.command("Send_ConfigInfo") if p.type == P.ConfigLine]
+    assert lines[0] == f"IconPath {long_path}\n"
