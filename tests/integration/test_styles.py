@@ -67,3 +67,27 @@ def test_style_errors_are_reported_and_reading_goes_on(session):
     flags = flags_of(mod, session, c)
     assert flags & (STICKY | ON_TOP) == STICKY | ON_TOP
     assert flags & HAS_TITLE
+
+
+def test_star_icon_is_the_default_icon_and_others_keep_their_own(session):
+    mod = session.module()
+    session.start_wm(config='Style "*" Icon default.xpm\nStyle probe Icon own.xpm\n')
+    mine = Client(session)
+    other = Client(session, name="o", wm_class=("other", "Other"))
+    flags_of(mod, session, mine)
+    flags_of(mod, session, other)
+    got = mod.command("Send_WindowList")
+    assert [p.text for p in got if p.type == P.DefaultIcon] == ["default.xpm"]
+    icons = {p.body[0]: p.text for p in got if p.type == P.IconFile}
+    assert icons == {mine.win.id: "own.xpm"}
+
+
+def test_a_colour_is_overridden_only_by_a_style_that_gives_one(session):
+    mod = session.module()
+    session.start_wm(config="Style Probe Color red/blue\nStyle probe ForeColor green\n"
+                            "Style pro* Sticky\n")
+    c = Client(session)
+    session.wait_framed(c.win)
+    p = mod.wait_packet(P.WindowAdded, lambda p: p.body[0] == c.win.id)
+    text_pixel, back_pixel = p.body[22], p.body[23]
+    assert (text_pixel, back_pixel) == (0x00ff00, 0x0000ff)
