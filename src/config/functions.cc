@@ -16,6 +16,7 @@
 #include "core/input.h"
 #include "core/lifecycle.h"
 #include "core/ortz.h"
+#include "desktop/virtual.h"
 #include "lib/msg.h"
 #include "lib/sleep.h"
 #include "lib/strutils.h"
@@ -38,11 +39,11 @@ constexpr FuncRow func_config[] = {
     { "ClickTime",           F_CLICK,              SetClick },
     { "Close",               F_CLOSE,              close_function },
     { "ColormapFocus",       F_COLORMAP_FOCUS,     SetColormapFocus },
-    { "CursorMove",          F_MOVECURSOR,         nullptr },
+    { "CursorMove",          F_MOVECURSOR,         movecursor },
     { "DefaultColors",       F_DFLT_COLORS,        SetDefaultColors },
     { "Delete",              F_DELETE,             delete_function },
     { "DesktopSize",         F_SETDESK,            SetDeskSize },
-    { "Desk",                F_DESK,               nullptr },
+    { "Desk",                F_DESK,               changeDesks_func },
     { "DestroyFunc",         F_DESTROY_MENU,       destroy_menu },
     { "DestroyMenu",         F_DESTROY_MENU,       destroy_menu },
     { "DestroyModuleConfig", F_DESTROY_MOD,        DestroyModConfig },
@@ -53,7 +54,7 @@ constexpr FuncRow func_config[] = {
     { "ExecUseSHELL",        F_EXEC_SETUP,         exec_setup },
     { "Focus",               F_FOCUS,              focus_func },
     { "Function",            F_FUNCTION,           nullptr },
-    { "GotoPage",            F_GOTO_PAGE,          nullptr },
+    { "GotoPage",            F_GOTO_PAGE,          goto_page_func },
     { "HilightColors",       F_HICOLOR,            SetHiColor },
     { "Iconify",             F_ICONIFY,            nullptr },
     { "IconFont",            F_ICONFONT,           LoadIconFont },
@@ -87,7 +88,7 @@ constexpr FuncRow func_config[] = {
     { "Resize",              F_RESIZE,             nullptr },
     { "Restart",             F_RESTART,            restart_function },
     { "KillModule",          F_ZAP,                kill_module_func },
-    { "Scroll",              F_SCROLL,             nullptr },
+    { "Scroll",              F_SCROLL,             scroll },
     { "SendToModule",        F_SEND_STRING,        send_to_module_func },
     { "Send_ConfigInfo",     F_CONFIG_LIST,        SendConfigInfo },
     { "Send_WindowList",     F_SEND_WINDOW_LIST,   send_list_func },
@@ -100,7 +101,7 @@ constexpr FuncRow func_config[] = {
     { "WarpToWindow",        F_WARP,               warp_func },
     { "WindowFont",          F_WINDOWFONT,         LoadWindowFont },
     { "WindowList",          F_WINDOWLIST,         do_windowList },
-    { "WindowsDesk",         F_CHANGE_WINDOWS_DESK, nullptr },
+    { "WindowsDesk",         F_CHANGE_WINDOWS_DESK, changeWindowsDesk },
     { "XORValue",            F_XOR,                SetXOR },
     { "+",                   F_ADDMENU2,           add_another_item },
     { "",                    0,                    nullptr },

@@ -13,6 +13,7 @@
 #include "decor/colors.h"
 #include "decor/frame.h"
 #include "decor/getfont.h"
+#include "desktop/virtual.h"
 #include "lib/envvar.h"
 #include "lib/msg.h"
 #include "lib/strutils.h"
@@ -177,6 +178,7 @@ void SetEdgeScroll(XEvent*, Window, ManagedWindow*, int, const char* action, int
     axis(y, EdgeWrapY);
     Scr.EdgeScrollX = x * xu / 100;
     Scr.EdgeScrollY = y * yu / 100;
+    checkPanFrames();
 }
 
 void SetEdgeResistance(XEvent*, Window, ManagedWindow*, int, const char* action, int*)
@@ -219,6 +221,7 @@ void SetDeskSize(XEvent*, Window, ManagedWindow*, int, const char* action, int*)
                             static_cast<unsigned long>(Scr.CurrentDesk),
                             static_cast<unsigned long>(Scr.VxMax),
                             static_cast<unsigned long>(Scr.VyMax)});
+    checkPanFrames();
 }
 
 void setPixmapPath(XEvent*, Window, ManagedWindow*, int, const char* action, int*)

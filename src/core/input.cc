@@ -11,6 +11,7 @@
 #include "core/ortz.h"
 #include "decor/borders.h"
 #include "decor/colormaps.h"
+#include "desktop/virtual.h"
 #include "modules/module.h"
 #include "ops/focus.h"
 
@@ -155,12 +156,6 @@ void HandleKeyPress()
     ButtonWindow = nullptr;
 }
 
-static bool IsPanFrame(Window w)
-{
-    return w != None && (w == Scr.PanFrameTop.win || w == Scr.PanFrameLeft.win ||
-                         w == Scr.PanFrameRight.win || w == Scr.PanFrameBottom.win);
-}
-
 void HandleEnterNotify()
 {
     const XCrossingEvent& ewp = Event.xcrossing;
@@ -173,8 +168,11 @@ void HandleEnterNotify()
             return;
     }
 
-    if (IsPanFrame(ewp.window))
+    if (IsPanFrame(ewp.window)) {
+        int x = ewp.x_root, y = ewp.y_root, dx = 0, dy = 0;
+        HandlePaging(Scr.EdgeScrollX, Scr.EdgeScrollY, &x, &y, &dx, &dy, true);
         return;
+    }
 
     if (ewp.window == Scr.Root) {
         if (Scr.Focus && !(Scr.Focus->flags & (IS_CLICK_TO_FOCUS | IS_SLOPPY_FOCUS)))

@@ -27,6 +27,7 @@
 #include "decor/borders.h"
 #include "decor/colormaps.h"
 #include "decor/picture.h"
+#include "desktop/virtual.h"
 #include "lib/hostname.h"
 #include "lib/msg.h"
 #include "lib/safemalloc.h"
@@ -486,6 +487,11 @@ int OrtzMain(int argc, char** argv)
         XSynchronize(dpy, True);
 
     CreateSizeWindow();
+    initPanFrames();
+    {
+        ServerGrab grab;
+        checkPanFrames();
+    }
     UnBlackoutScreen();
     HandleEvents();
 }
@@ -654,6 +660,8 @@ void Done(bool restart, const char* command)
         ClosePipes();
         exit(0);
     }
+    // Windows go back to the root at their desktop positions.
+    MoveViewport(0, 0, false);
     ClosePipes();
     Reborder();
 

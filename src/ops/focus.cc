@@ -9,6 +9,7 @@
 #include "core/events.h"
 #include "core/ortz.h"
 #include "decor/frame.h"
+#include "desktop/virtual.h"
 #include "modules/module.h"
 
 void GrabFocusButtons(ManagedWindow* t)
@@ -147,14 +148,6 @@ static void Announce(uint32_t type, const ManagedWindow* t)
     Broadcast(type, {t->client_window, t->frame_window.get(), RecordId(t)});
 }
 
-static void RaisePanFrames()
-{
-    for (const PanFrame* pf :
-         {&Scr.PanFrameTop, &Scr.PanFrameLeft, &Scr.PanFrameRight, &Scr.PanFrameBottom})
-        if (pf->win != None)
-            XRaiseWindow(dpy, pf->win);
-}
-
 void RaiseWindow(ManagedWindow* t)
 {
     if (!t)
@@ -186,7 +179,7 @@ void RaiseWindow(ManagedWindow* t)
         XRaiseWindow(dpy, wins.front());
         XRestackWindows(dpy, wins.data(), static_cast<int>(wins.size()));
     }
-    RaisePanFrames();
+    raisePanFrames();
 }
 
 void LowerWindow(ManagedWindow* t)
@@ -229,6 +222,17 @@ static void ReferencePoint(const ManagedWindow* t, int& x, int& y)
     }
 }
 
+// Shows the desk and the page that hold the window.
+static void GoToWindow(const ManagedWindow* t)
+{
+    if (t->desk != Scr.CurrentDesk)
+        changeDesks(0, t->desk);
+    int x, y;
+    ReferencePoint(t, x, y);
+    const int W = Scr.MyDisplayWidth, H = Scr.MyDisplayHeight;
+    MoveViewport((x + Scr.Vx) / W * W, (y + Scr.Vy) / H * H, true);
+}
+
 static bool WhollyOffScreen(const ManagedWindow* t)
 {
     return t->frame_x + t->frame_width < 0 || t->frame_y + t->frame_height < 0 ||
@@ -240,6 +244,7 @@ void FocusOn(ManagedWindow* t, int go_there)
     if (!t)
         return;
     if (go_there) {
+        GoToWindow(t);
         RaiseWindow(t);
         KeepOnTop();
         if (WhollyOffScreen(t)) {
@@ -256,6 +261,7 @@ void WarpOn(ManagedWindow* t, int x, int x_unit, int y, int y_unit)
 {
     if (!t || ((t->flags & IS_ICONIFIED) && !t->icon_window))
         return;
+    GoToWindow(t);
     int px, py;
     if (t->flags & IS_ICONIFIED) {
         ReferencePoint(t, px, py);
