@@ -1,0 +1,414 @@
+"""The virtual desktop with real clients: desk switches hide and show
+frames, page changes move them by whole screens, sticky windows stay, edge
+paging through the pan frames, and desks surviving a restart. The screen is
+1024x768, so the default desktop of 3x3 pages has a viewport maximum of
+(2048, 1536)."""
+
+import platform
+
+import pytest
+from Xlib import X
+from Xlib.ext import xtest
+
+from conftest import P, wait_for
+
+W, H = 1024, 768
+VMAX = (2 * W, 2 * H)
+
+
+def frame_geometry(session, frame):
+    g = frame.get_geometry()
+    return g.x, g.y
+
+
+def viewable(frame):
+    return frame.get_attributes().map_state == X.IsViewable
+
+
+def page(packet):
+    """Viewport x, y, desk, max x, max y of a PageChanged packet."""
+    return tuple(packet.signed[:5])
+
+
+def pages(packets):
+    return [page(p) for p in packets if p.type == P.PageChanged]
+
+
+def desks(packets):
+    return [p.signed[0] for p in packets if p.type == P.DeskChanged]
+
+
+def config_of(mod, client):
+    """The WindowConfigured body Send_WindowList reports for a client."""
+    for p in mod.command("Send_WindowList"):
+        if p.type == P.WindowConfigured and p.body[0] == client.id:
+            return p.signed
+    raise AssertionError("window not listed")
+
+
+def xlogo(session, geometry="100x100+50+50"):
+    session.start_client("xlogo", "-geometry", geometry)
+    client = session.find_client("xlogo")
+    return client, session.wait_framed(client)
+
+
+def xterm(session, geometry="20x5+300+200"):
+    session.start_client("xterm", "-geometry", geometry)
+    client = session.find_client("xterm")
+    return client, session.wait_framed(client)
+
+
+def move_pointer(session, x, y):
+    xtest.fake_input(session.conn, X.MotionNotify, x=x, y=y)
+    session.sync()
+
+
+def pointer(session):
+    p = session.conn.screen().root.query_pointer()
+    return p.root_x, p.root_y
+
+
+def pan_frames(session):
+    """Ortzen's pan frames by side: the 2-pixel input-only strips on the root."""
+    sides = {(0, 0, W, 2): "top", (0, 2, 2, H - 4): "left", (W - 2, 2, 2, H - 4): "right",
+             (0, H - 2, W, 2): "bottom"}
+    found = {}
+    for w in session.top_level_windows():
+        if w.get_attributes().win_class != X.InputOnly:
+            continue
+        g = w.get_geometry()
+        side = sides.get((g.x, g.y, g.width, g.height))
+        if side:
+            found[side] = w
+    return found
+
+
+def mapped_pan_frames(session):
+    return {side for side, w in pan_frames(session).items() if viewable(w)}
+
+
+# ---------------------------------------------------------------- desks
+
+
+def test_desk_switch_hides_and_shows_frames_and_announces_it(session):
+    mod = session.module()
+    session.start_wm()
+    logo, frame = xlogo(session)
+
+    got = mod.command("Desk 0 1")
+    assert desks(got) == [1]
+    wait_for(lambda: not viewable(frame), what="frame hidden on desk 1")
+    # The client itself stays mapped inside its hidden frame: no withdrawal.
+    assert logo.get_attributes().map_state == X.IsUnviewable
+    assert config_of(mod, logo)[7] == 0
+
+    # Asking for the desk already shown does nothing, not even a packet.
+    assert desks(mod.command("Desk 0 1")) == []
+
+    got = mod.command("Desk -1 0")
+    assert desks(got) == [0]
+    wait_for(lambda: viewable(frame), what="frame shown again on desk 0")
+    # Relative switches are not bounded.
+    assert desks(mod.command("Desk -1 0")) == [-1]
+    assert desks(mod.command("Desk 1 0")) == [0]
+
+
+def test_focus_from_another_desk_goes_to_the_window(session):
+    mod = session.module()
+    session.start_wm()
+    logo, frame = xlogo(session)
+    mod.command("Desk 0 3")
+    wait_for(lambda: not viewable(frame), what="frame hidden")
+
+    got = mod.command("Focus", window=logo.id)
+    assert desks(got) == [0]
+    wait_for(lambda: viewable(frame), what="frame shown by Focus")
+    wait_for(lambda: session.conn.get_input_focus().focus.id == logo.id, what="focus on xlogo")
+
+
+def test_windows_desk_moves_one_window(session):
+    mod = session.module()
+    session.start_wm()
+    logo, frame = xlogo(session)
+
+    got = mod.command("WindowsDesk 2", window=logo.id)
+    assert [p.signed[7] for p in got if p.type == P.WindowConfigured] == [2]
+    wait_for(lambda: not viewable(frame), what="frame sent away")
+
+    # From one hidden desk to another: still hidden, still announced.
+    got = mod.command("WindowsDesk 3", window=logo.id)
+    assert [p.signed[7] for p in got if p.type == P.WindowConfigured] == [3]
+    assert not viewable(frame)
+
+    # Back to the desk shown: mapped again.
+    mod.command("WindowsDesk 0", window=logo.id)
+    wait_for(lambda: viewable(frame), what="frame back on the current desk")
+
+    # Its own desk again changes nothing.
+    assert [p for p in mod.command("WindowsDesk 0", window=logo.id)
+            if p.type == P.WindowConfigured] == []
+
+    wm = session.wms[-1]
+    mod.command("WindowsDesk", window=logo.id)
+    wm.expect_diag("ERROR", "changeWindowsDesk", "WindowsDesk requires one argument")
+    assert viewable(frame)
+
+
+def test_sticky_window_stays_on_the_screen_and_on_every_desk(session):
+    mod = session.module()
+    session.start_wm(config='Style "xlogo" Sticky\n')
+    logo, sticky = xlogo(session)
+    term, plain = xterm(session)
+    sticky_at = frame_geometry(session, sticky)
+    plain_at = frame_geometry(session, plain)
+
+    mod.command("GotoPage 1 1")
+    wait_for(lambda: frame_geometry(session, plain) == (plain_at[0] - W, plain_at[1] - H),
+             what="plain window moved by one page")
+    assert frame_geometry(session, sticky) == sticky_at
+
+    mod.command("Desk 0 4")
+    wait_for(lambda: not viewable(plain), what="plain window hidden")
+    assert viewable(sticky)
+    # The sticky window now lives on the desk shown.
+    assert config_of(mod, logo)[7] == 4
+    # Sending a sticky window to another desk only announces it.
+    got = mod.command("WindowsDesk 1", window=logo.id)
+    assert [p.signed[7] for p in got if p.type == P.WindowConfigured] == [4]
+    assert viewable(sticky)
+
+
+# ---------------------------------------------------------------- pages
+
+
+def test_goto_page_moves_frames_by_whole_screens(session):
+    mod = session.module()
+    session.start_wm()
+    logo, frame = xlogo(session)
+    x0, y0 = frame_geometry(session, frame)
+
+    cases = [
+        ("GotoPage 1 0", (W, 0)),
+        ("GotoPage 2 1", (2 * W, H)),
+        # Outside the desktop: clamped to its last page.
+        ("GotoPage 5 5", VMAX),
+        ("GotoPage -3 0", (0, 0)),
+    ]
+    for line, (vx, vy) in cases:
+        got = mod.command(line)
+        assert pages(got) == [(vx, vy, 0, *VMAX)], line
+        wait_for(lambda: frame_geometry(session, frame) == (x0 - vx, y0 - vy), what=line)
+
+    # The page already shown: announced all the same, nothing moves.
+    assert pages(mod.command("GotoPage 0 0")) == [(0, 0, 0, *VMAX)]
+    assert frame_geometry(session, frame) == (x0, y0)
+
+
+def test_goto_page_argument_errors(session):
+    mod = session.module()
+    wm = session.start_wm()
+    assert pages(mod.command("GotoPage 1")) == []
+    wm.expect_diag("ERROR", "goto_page_func", "GotoPage requires two arguments")
+    # A unit letter is reported and the page changes anyway.
+    assert pages(mod.command("GotoPage 1p 1p")) == [(W, H, 0, *VMAX)]
+    wm.expect_diag("ERROR", "goto_page_func", "GotoPage arguments should be unitless")
+
+
+@pytest.mark.parametrize("start,line,expected", [
+    ((0, 0), "Scroll 50 0", (W // 2, 0)),
+    ((0, 0), "Scroll 10p 20p", (10, 20)),
+    ((0, 0), "Scroll 0 -100", (0, 0)),
+    ((W, H), "Scroll 300 300", VMAX),
+    # Wrapping reads pages row by row.
+    ((2 * W, 0), "Scroll 100000 0", (0, H)),
+    (VMAX, "Scroll 100000 0", (0, 0)),
+    ((0, 0), "Scroll -100000 0", VMAX),
+    ((0, 2 * H), "Scroll 0 100000", (W, 0)),
+    ((W, 0), "Scroll 0 -100000", (0, 2 * H)),
+])
+def test_scroll(session, start, line, expected):
+    mod = session.module()
+    session.start_wm()
+    logo, frame = xlogo(session)
+    x0, y0 = frame_geometry(session, frame)
+    mod.command(f"GotoPage {start[0] // W} {start[1] // H}")
+    got = mod.command(line)
+    assert pages(got) == [(*expected, 0, *VMAX)]
+    wait_for(lambda: frame_geometry(session, frame) == (x0 - expected[0], y0 - expected[1]),
+             what="frame moved with the viewport")
+
+
+def test_desktop_size_bounds_the_pages(session):
+    mod = session.module()
+    session.start_wm(config="DesktopSize 2 1\n")
+    assert pages(mod.command("GotoPage 5 5")) == [(W, 0, 0, W, 0)]
+
+
+# ---------------------------------------------------------------- edge paging
+
+
+def test_pan_frames_follow_the_viewport(session):
+    mod = session.module()
+    session.start_wm()
+    wait_for(lambda: mapped_pan_frames(session) == {"right", "bottom"},
+             what="pan frames towards the other pages at start-up")
+    mod.command("GotoPage 1 1")
+    assert mapped_pan_frames(session) == {"top", "left", "right", "bottom"}
+    mod.command("GotoPage 2 2")
+    assert mapped_pan_frames(session) == {"top", "left"}
+    mod.command("EdgeScroll 0 100")
+    assert mapped_pan_frames(session) == {"top"}
+    mod.command("GotoPage 0 0")
+    assert mapped_pan_frames(session) == {"bottom"}
+    mod.command("EdgeScroll 0 0")
+    assert mapped_pan_frames(session) == set()
+
+
+@pytest.mark.parametrize("edge_scroll,push,expected_view,expected_pointer", [
+    # Default step of 100 pixels; the pointer is carried back by the step.
+    ("", (W - 1, 300), (100, 0), (W - 1 - 100, 300)),
+    ("", (500, H - 1), (0, 100), (500, H - 1 - 100)),
+    # Whole screens: the pointer lands just inside the opposite edge.
+    ("EdgeScroll 100 100", (W - 1, 300), (W, 0), (3, 300)),
+    ("EdgeScroll 100 100", (500, H - 1), (0, H), (500, 3)),
+])
+def test_edge_paging_moves_the_view_and_the_pointer(session, edge_scroll, push, expected_view,
+                                                   expected_pointer):
+    mod = session.module()
+    session.start_wm(config=edge_scroll + "\n")
+    logo, frame = xlogo(session)
+    x0, y0 = frame_geometry(session, frame)
+    move_pointer(session, 400, 400)
+    since = len(mod.packets())
+    move_pointer(session, *push)
+    got = mod.wait_packet(P.PageChanged, since=since)
+    assert page(got) == (*expected_view, 0, *VMAX)
+    edge = mod.wait_packet(P.EdgePointer, since=since)
+    assert edge.signed[:2] == list(push)
+    mod.command("Nop")
+    assert pointer(session) == expected_pointer
+    assert frame_geometry(session, frame) == (x0 - expected_view[0], y0 - expected_view[1])
+
+
+def test_edge_paging_wraps_only_when_asked(session):
+    mod = session.module()
+    session.start_wm(config="EdgeScroll 100000 100000\n")
+    # At start-up the view is in the first column: no left frame yet.
+    wait_for(lambda: mapped_pan_frames(session) == {"right", "bottom"}, what="start-up frames")
+
+    mod.command("GotoPage 2 0")
+    # Wrapping keeps the right frame at the last column.
+    assert mapped_pan_frames(session) == {"left", "right", "bottom"}
+    move_pointer(session, 400, 400)
+    since = len(mod.packets())
+    move_pointer(session, W - 1, 300)
+    assert page(mod.wait_packet(P.PageChanged, since=since)) == (0, 0, 0, *VMAX)
+    mod.command("Nop")
+    assert pointer(session) == (3, 300)
+    # The left frame mapped while the view was further right stays mapped,
+    # so paging left from the first column lands on the last one.
+    assert "left" in mapped_pan_frames(session)
+    move_pointer(session, 400, 400)
+    since = len(mod.packets())
+    move_pointer(session, 0, 300)
+    assert page(mod.wait_packet(P.PageChanged, since=since)) == (2 * W, 0, 0, *VMAX)
+    mod.command("Nop")
+    assert pointer(session) == (W - 3, 300)
+
+
+# pselect6 on x86_64 and aarch64; select on x86_64.
+SLEEP_SYSCALLS = {"x86_64": {"270", "23"}, "aarch64": {"72"}}
+
+
+def in_short_sleep(pid):
+    """Whether the process waits on no descriptors at all: the short sleeps
+    of Ortzen's polling loops, not the event wait (which has descriptors)."""
+    words = open(f"/proc/{pid}/syscall").read().split()
+    return len(words) > 1 and words[0] in SLEEP_SYSCALLS[platform.machine()] and words[1] == "0x0"
+
+
+@pytest.mark.skipif(platform.machine() not in SLEEP_SYSCALLS, reason="syscall numbers unknown")
+def test_edge_resistance(session):
+    mod = session.module()
+    wm = session.start_wm(config="EdgeResistance 10000 0\n")
+    move_pointer(session, 400, 400)
+    since = len(mod.packets())
+    # Paging off: each entry is still announced to the modules.
+    move_pointer(session, W - 1, 300)
+    mod.wait_packet(P.EdgePointer, since=since)
+    mod.command("Nop")
+    assert pages(mod.packets()[since:]) == []
+    assert pointer(session) == (W - 1, 300)
+
+    # A short resistance: a pointer that stays at the edge pages.
+    mod.command("EdgeResistance 100 0")
+    move_pointer(session, 400, 400)
+    since = len(mod.packets())
+    move_pointer(session, W - 1, 300)
+    assert page(mod.wait_packet(P.PageChanged, since=since))[:2] == (100, 0)
+
+    # A long one: a pointer that leaves the edge in time does not page.
+    mod.command("EdgeResistance 9000 0")
+    move_pointer(session, 400, 400)
+    since = len(mod.packets())
+    move_pointer(session, W - 1, 300)
+    # Leave only once Ortzen is counting the resistance down, so that the
+    # leave is seen there and not already with the enter.
+    wait_for(lambda: in_short_sleep(wm.pid), what="the resistance wait")
+    move_pointer(session, 400, 300)
+    mod.command("Nop")
+    assert pages(mod.packets()[since:]) == []
+    assert wm.alive()
+
+
+def test_cursor_move(session):
+    mod = session.module()
+    # No edge paging, so that only CursorMove pages.
+    session.start_wm(config="EdgeResistance 10000 0\n")
+    move_pointer(session, 500, 300)
+    mod.command("CursorMove 10p 5p")
+    assert pointer(session) == (510, 305)
+    mod.command("CursorMove 10 -10")
+    assert pointer(session) == (510 + W // 10, 305 - H // 10)
+
+    # At the right edge: one edge-scroll step right, the pointer back by the
+    # step less 4 pixels.
+    move_pointer(session, W - 1, 300)
+    got = mod.command("CursorMove 0 0")
+    assert pages(got) == [(100, 0, 0, *VMAX)]
+    assert pointer(session) == (W - 1 - 96, 300)
+
+
+# ---------------------------------------------------------------- restart
+
+
+def test_restart_keeps_desks_and_returns_windows_to_the_desktop(session):
+    mod = session.module()
+    wm = session.start_wm()
+    logo, logo_frame = xlogo(session)
+    term, term_frame = xterm(session)
+    logo_at = frame_geometry(session, logo_frame)
+
+    mod.command("WindowsDesk 1", window=term.id)
+    mod.command("Desk 0 1")
+    mod.command("GotoPage 1 0")
+    wait_for(lambda: frame_geometry(session, logo_frame)[0] == logo_at[0] - W,
+             what="xlogo on the previous page")
+    mod.send("Restart")
+
+    again = session.attach_module(mod.argv[0], speak=True)
+    # The new instance starts on the desk the old one showed.
+    got = again.command("Send_WindowList")
+    assert desks(got) == [1]
+    assert pages(got)[0][:3] == (0, 0, 1)
+    by_client = {p.body[0]: p.signed for p in got if p.type == P.WindowConfigured}
+    assert by_client[logo.id][7] == 0
+    assert by_client[term.id][7] == 1
+    # The viewport went home before the restart: xlogo is at its desktop
+    # position again, in a hidden frame; the xterm shows on desk 1.
+    assert tuple(by_client[logo.id][3:5]) == logo_at
+    new_logo = session.frame_of(logo)
+    new_term = session.frame_of(term)
+    wait_for(lambda: viewable(new_term), what="xterm shown on desk 1")
+    assert not viewable(new_logo)
+    assert wm.alive()
