@@ -175,9 +175,11 @@ def test_stick_twice_toggles_and_announces_twice(session):
     flags = []
     for _ in range(2):
         got = mod.command("Stick", window=c.id)
+        # Late configuration packets of the new window may come along too;
+        # the last one before CommandDone is the Stick announcement.
         configs = [p for p in got if p.type == 0x20 and p.body[0] == c.id]
-        assert len(configs) == 1
-        flags.append(configs[0].body[8] & STICKY)
+        assert configs
+        flags.append(configs[-1].body[8] & STICKY)
     assert flags == [STICKY, 0]
 
 
