@@ -10,6 +10,7 @@
 #include "lib/strutils.h"
 #include "modules/module.h"
 #include "ops/focus.h"
+#include "ops/icons.h"
 
 ManagedWindow* FindWindowByRecordId(long id)
 {
@@ -44,6 +45,8 @@ void raise_it_func(XEvent*, Window, ManagedWindow*, int, const char* action, int
     if (!t)
         return;
     FocusOn(t, 1);
-    // An iconified window is de-iconified and focused once more when icons
-    // exist; until then it is only focused.
+    if (t->flags & IS_ICONIFIED) {
+        DeIconify(t);
+        FocusOn(t, 1);
+    }
 }

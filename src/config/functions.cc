@@ -56,7 +56,7 @@ constexpr FuncRow func_config[] = {
     { "Function",            F_FUNCTION,           nullptr },
     { "GotoPage",            F_GOTO_PAGE,          goto_page_func },
     { "HilightColors",       F_HICOLOR,            SetHiColor },
-    { "Iconify",             F_ICONIFY,            nullptr },
+    { "Iconify",             F_ICONIFY,            iconify_function },
     { "IconFont",            F_ICONFONT,           LoadIconFont },
     { "IconPath",            F_ICON_PATH,          setIconPath },
     { "Key",                 F_KEY,                ParseKeyEntry },

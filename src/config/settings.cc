@@ -14,6 +14,7 @@
 #include "decor/frame.h"
 #include "decor/getfont.h"
 #include "desktop/virtual.h"
+#include "ops/icons.h"
 #include "lib/envvar.h"
 #include "lib/msg.h"
 #include "lib/strutils.h"
@@ -331,7 +332,11 @@ void LoadIconFont(XEvent*, Window, ManagedWindow*, int, const char* action, int*
         ortz_msg(ERR, "LoadIconFont", "Couldn't load font '%s' or 'fixed'\n", name.c_str());
         return;
     }
-    // Icon labels are laid out again with the icon subsystem.
+    for (ManagedWindow* t = Scr.OrtzRoot.next; t; t = t->next) {
+        RedoIconName(t);
+        if (t->flags & IS_ICONIFIED)
+            DrawIconWindow(t);
+    }
 }
 
 void LoadWindowFont(XEvent*, Window, ManagedWindow*, int, const char* action, int*)

@@ -17,6 +17,7 @@
 #include "lib/wild.h"
 #include "modules/module.h"
 #include "ops/focus.h"
+#include "ops/icons.h"
 #include "ops/misc.h"
 #include "ops/resize.h"
 
@@ -214,6 +215,27 @@ void stick_function(XEvent* eventp, Window w, ManagedWindow* tmp_win, int contex
     tmp_win->flags ^= IS_STICKY;
     BroadcastConfig(WindowConfigured, tmp_win);
     SetTitleBar(tmp_win, Scr.Hilite == tmp_win, true);
+}
+
+void iconify_function(XEvent* eventp, Window w, ManagedWindow* tmp_win, int context,
+                      const char* action, int*)
+{
+    if (!PickWindow(eventp, w, tmp_win, context))
+        return;
+    long n = 0;
+    if (GetOneArgument(action, &n) != 1)
+        n = 0;
+    if (tmp_win->flags & IS_ICONIFIED) {
+        if (n <= 0)
+            DeIconify(tmp_win);
+        return;
+    }
+    if (!Allowed(F_ICONIFY, tmp_win) || n < 0)
+        return;
+    // A first icon appears just up and left of the pointer.
+    int x = eventp ? eventp->xbutton.x_root - 5 : 0;
+    int y = eventp ? eventp->xbutton.y_root - 5 : 0;
+    Iconify(tmp_win, x, y);
 }
 
 // The ICCCM way to ask a client to close one of its windows.

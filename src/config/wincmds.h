@@ -20,6 +20,7 @@ CommandFn focus_func;
 CommandFn warp_func;
 CommandFn Maximize;
 CommandFn stick_function;
+CommandFn iconify_function;  // Iconify [n]: toggles; n > 0 only iconifies, n < 0 only restores
 CommandFn close_function;
 CommandFn delete_function;
 CommandFn destroy_function;

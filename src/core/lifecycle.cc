@@ -41,7 +41,7 @@ void HandleMapRequestKeepRaised(Window keep_raised)
     if (keep_raised != None)
         XRaiseWindow(dpy, keep_raised);
     if (Tmp_win->flags & IS_ICONIFIED) {
-        // De-iconifying comes with icons.
+        DeIconify(Tmp_win);
     } else {
         int state = NormalState;
         if (Tmp_win->wm_hints && (Tmp_win->wm_hints->flags & StateHint))
@@ -52,9 +52,9 @@ void HandleMapRequestKeepRaised(Window keep_raised)
             state = isIconicState;
         {
             ServerGrab grab;
-            // Iconic start comes with icons; until then every state maps.
-            (void)state;
-            if (Tmp_win->desk == Scr.CurrentDesk) {
+            if (state == IconicState) {
+                Iconify(Tmp_win, 0, 0);
+            } else if (Tmp_win->desk == Scr.CurrentDesk) {
                 XMapWindow(dpy, Tmp_win->client_window);
                 XMapWindow(dpy, Tmp_win->frame_window.get());
                 Tmp_win->flags |= IS_MAP_PENDING;
@@ -246,6 +246,7 @@ void HandlePropertyNotify()
         if (t->icon_name == "Untitled") {
             t->icon_name = t->name;
             BroadcastName(IconTitle, cw, fw, id, t->icon_name.c_str());
+            RedoIconName(t);
         }
     } else if (atom == XA_WM_ICON_NAME) {
         if (!ReadTextProperty(t->client_window, XA_WM_ICON_NAME, text))
@@ -254,9 +255,10 @@ void HandlePropertyNotify()
         t->icon_name = text.empty() ? "Untitled" : text;
         BroadcastName(IconTitle, t->client_window, t->frame_window.get(), RecordId(t),
                       t->icon_name.c_str());
+        RedoIconName(t);
     } else if (atom == XA_WM_HINTS) {
         t->wm_hints.reset(XGetWMHints(dpy, t->client_window));
-        // Rebuilding the icon comes with icons.
+        ReplaceIcon(t);
     } else if (atom == XA_WM_NORMAL_HINTS) {
         GetWindowSizeHints(t);
         int w = t->frame_width, h = t->frame_height;

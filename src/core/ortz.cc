@@ -36,6 +36,7 @@
 #include "menus/menus.h"
 #include "modules/module.h"
 #include "ops/focus.h"
+#include "ops/icons.h"
 #include "ops/misc.h"
 
 #ifndef ORTZ_VERSION
@@ -215,6 +216,7 @@ static void InitVariables()
     colormap_win = &Scr.OrtzRoot;
     last_cmap = None;
     InitDecorationGCs();
+    InitIconGCs();
     SetupButtons();
 
     Scr.MyDisplayWidth = DisplayWidth(dpy, Scr.screen);

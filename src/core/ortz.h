@@ -216,6 +216,8 @@ struct ScreenState {
        MenuSelectedGC = nullptr;
     GC LightEdgeGC = nullptr, DarkEdgeGC = nullptr, StandardGC = nullptr, BlackEdgeGC = nullptr,
        WorkGC = nullptr, DrawGC = nullptr;
+    // Icon frames of inactive icons: flat, foreground set before each use.
+    GC IconLightGC = nullptr, IconDarkGC = nullptr;
     int SizeStringWidth = 0;
     int BoundaryWidth = 7, NoBoundaryWidth = 1;
     int TitleHeight = 0;

@@ -8,6 +8,7 @@
 #include "core/ortz.h"
 #include "decor/colors.h"
 #include "decor/picture.h"
+#include "ops/icons.h"
 
 namespace {
 
@@ -130,8 +131,10 @@ void SetBorder(ManagedWindow* t, bool active, bool force, Window exposed_window)
         stipple = (t->flags & IS_STICKY) ? Scr.StickyStipple : Scr.LightGrayStipple;
     }
 
-    if (t->flags & IS_ICONIFIED)
-        return;  // the icon is drawn by the icon code
+    if (t->flags & IS_ICONIFIED) {
+        DrawIconWindow(t);  // an iconified window shows only its icon
+        return;
+    }
 
     Window frame = t->frame_window.get();
     if (t->flags & (HAS_TITLE | HAS_HANDLES)) {

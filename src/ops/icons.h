@@ -1,8 +1,43 @@
-// Icons and the ICCCM window state.
+// Icons and the ICCCM window state: iconifying a window with its
+// transients, the icon windows (picture and label), their placement in
+// icon boxes, and de-iconifying.
 #pragma once
+
+#include <X11/Xlib.h>
 
 struct ManagedWindow;
 
 // Writes WM_STATE on the client: the state (WithdrawnState, NormalState,
 // IconicState) and the icon window.
 void SetMapStateProp(ManagedWindow* tmp_win, int state);
+
+// Replaces the window and every window transient for it by the window's
+// icon. The icon is built on the first call, at (dx, dy) unless the user
+// has moved it before; transients get no icon of their own.
+void Iconify(ManagedWindow* tmp_win, int dx, int dy);
+// Brings the window and its transients back and takes the icon away.
+void DeIconify(ManagedWindow* tmp_win);
+
+// Chooses the icon image (Icon style file, the client's icon window, the
+// client's icon pixmap) and creates the picture and label windows at
+// (x, y), clipped into the screen. Nothing with the NoIcon style.
+void CreateIconWindow(ManagedWindow* tmp_win, int x, int y);
+// Paints both icon windows, active when the window has the highlight.
+void DrawIconWindow(ManagedWindow* tmp_win);
+// Measures the icon name again and has the label repainted.
+void RedoIconName(ManagedWindow* tmp_win);
+// Puts the icon where it belongs: its moved place on the window's page,
+// the client's icon position, or the first free place in its icon box.
+void AutoPlace(ManagedWindow* tmp_win);
+
+// Destroys the icon windows Ortzen made and frees the pixmaps it loaded;
+// a client's own icon window is unmapped, ungrabbed and handed back. The
+// record keeps no icon afterwards.
+void FreeIconWindows(ManagedWindow* tmp_win);
+
+// The client changed its WM_HINTS: an icon pixmap or icon window named
+// there replaces the current icon, rebuilt at once while iconified.
+void ReplaceIcon(ManagedWindow* tmp_win);
+
+// The two GCs of inactive icon frames; called once at start-up.
+void InitIconGCs();

@@ -9,6 +9,7 @@
 #include "decor/picture.h"
 #include "modules/module.h"
 #include "ops/focus.h"
+#include "ops/icons.h"
 
 // Names are owned strings in the record, so releasing one only empties it.
 void free_window_name(ManagedWindow* t)
@@ -70,18 +71,7 @@ void Destroy(ManagedWindow* t)
     XDeleteContext(dpy, t->client_window, OrtzContext);
     t->frame_window.reset();
 
-    if ((t->flags & OWNS_ICON_PIXMAP) && t->icon_pixmap)
-        XFreePixmap(dpy, t->icon_pixmap);
-    if (t->icon_window) {
-        XDestroyWindow(dpy, t->icon_window);
-        XDeleteContext(dpy, t->icon_window, OrtzContext);
-    }
-    if (t->icon_pixmap_window) {
-        // A client's own icon window is only forgotten.
-        if (t->flags & OWNS_ICON_PIXMAP_WINDOW)
-            XDestroyWindow(dpy, t->icon_pixmap_window);
-        XDeleteContext(dpy, t->icon_pixmap_window, OrtzContext);
-    }
+    FreeIconWindows(t);
     if (t->flags & HAS_TITLE) {
         XDeleteContext(dpy, t->title_window, OrtzContext);
         for (int i = 0; i < Scr.nr_left_buttons && i < MAX_BUTTONS; ++i)

@@ -12,8 +12,8 @@ STYLE_BITS = 0x1fff
 
 
 def flags_of(mod, session, client):
-    """The window flags of a managed client, from its WindowAdded packet."""
-    session.wait_framed(client.win)
+    """The window flags of a managed client, from its WindowAdded packet
+    (a StartIconic window gets no mapped frame to wait for)."""
     p = mod.wait_packet(P.WindowAdded, lambda p: p.body[0] == client.win.id)
     return p.body[8]
 

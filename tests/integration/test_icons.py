@@ -1,0 +1,356 @@
+"""Icons and iconify: WM_STATE, the module packets, the icon windows (label,
+Ortzen's own picture window, a client's own icon window), their place in an
+icon box, transients that go with their main window, iconic start, and
+release of an iconified window."""
+
+import pytest
+from Xlib import X, Xatom, Xutil, error as xerror
+from Xlib.ext import xtest
+from Xlib.protocol import event as xevent
+
+from capture_helpers import Client, geometry
+from conftest import P, wait_for
+
+NORMAL, ICONIC = 1, 3
+IS_ICONIFIED = 0x10000
+ICON_NOT_SHOWN = 0x8000000
+# IconFont fixed: 6 pixels a character, 13 high; the label adds 6.
+CHAR_W, LABEL_H = 6, 19
+
+
+def wm_state(session, win):
+    atom = session.conn.intern_atom("WM_STATE")
+    prop = session.conn.create_resource_object("window", win.id).get_full_property(atom, atom)
+    return list(prop.value) if prop else None
+
+
+def wait_state(session, win, state):
+    wait_for(lambda: (wm_state(session, win) or [None])[0] == state,
+             what=f"WM_STATE {state}")
+    return wm_state(session, win)
+
+
+def viewable(session, wid):
+    try:
+        w = session.conn.create_resource_object("window", wid)
+        return w.get_attributes().map_state == X.IsViewable
+    except xerror.XError:
+        return False
+
+
+def exists(session, wid):
+    try:
+        session.conn.create_resource_object("window", wid).get_geometry()
+        return True
+    except xerror.XError:
+        return False
+
+
+def config_of(mod, win):
+    """The WindowConfigured packet Send_WindowList gives for a client."""
+    for p in mod.command("Send_WindowList"):
+        if p.type == P.WindowConfigured and p.body[0] == win.id:
+            return p
+    raise AssertionError("window not listed")
+
+
+def icon_windows(mod, win):
+    """(label window, picture window) of a client, 0 where there is none."""
+    body = config_of(mod, win).body
+    return body[19], body[20]
+
+
+def for_window(win):
+    return lambda p: p.body and p.body[0] == win.id
+
+
+def hinted_client(session, name, x=100, y=100, map=True, **hints):
+    c = Client(session, x=x, y=y, name=name, wm_class=(name, name.capitalize()), map=False)
+    if hints:
+        c.win.set_wm_hints(**hints)
+    if map:
+        c.win.map()
+    c.d.flush()
+    return c
+
+
+def test_iconify_toggles_state_packets_and_windows(session):
+    mod = session.module()
+    session.start_wm()
+    c = hinted_client(session, "icona")
+    frame = session.wait_framed(c.win)
+    fx, fy = geometry(frame)[:2]
+    assert wait_state(session, c.win, NORMAL)[1] == 0
+
+    since = len(mod.packets())
+    mod.command("Iconify", window=c.win.id)
+    state = wait_state(session, c.win, ICONIC)
+    label, picture = icon_windows(mod, c.win)
+    assert label and not picture  # no image at all: the name alone
+    assert state[1] == label
+    assert not viewable(session, frame.id)
+    wait_for(lambda: viewable(session, label), what="icon label mapped")
+    # The first icon appears 5 pixels up and left of the event's point, which
+    # for a module's command is the frame's corner.
+    width = len("icona") * CHAR_W + 6
+    assert geometry(session.conn.create_resource_object("window", label)) == (
+        fx - 5, fy - 5, width, LABEL_H)
+    p = mod.wait_packet(P.WindowIconified, for_window(c.win), since=since)
+    assert p.signed[3:7] == [fx - 5, fy - 5, width, LABEL_H]
+    assert config_of(mod, c.win).body[8] & IS_ICONIFIED
+
+    since = len(mod.packets())
+    mod.command("Iconify", window=c.win.id)
+    assert wait_state(session, c.win, NORMAL)[1] == label
+    mod.wait_packet(P.WindowDeiconified, for_window(c.win), since=since)
+    wait_for(lambda: viewable(session, frame.id) and not viewable(session, label),
+             what="frame back, icon gone")
+
+    # The icon is made once and used again at the next iconify.
+    mod.command("Iconify", window=c.win.id)
+    wait_state(session, c.win, ICONIC)
+    assert icon_windows(mod, c.win)[0] == label
+
+
+@pytest.mark.parametrize("iconified_first, argument, ends_iconic", [
+    (False, "1", True),     # 1 only iconifies
+    (True, "1", True),      # ... and leaves an icon alone
+    (False, "-1", False),   # -1 only de-iconifies: nothing on a normal window
+    (True, "-1", False),
+    (True, "0", False),     # 0 toggles like no argument
+])
+def test_iconify_argument_restricts_the_direction(session, iconified_first, argument,
+                                                  ends_iconic):
+    mod = session.module()
+    session.start_wm()
+    c = hinted_client(session, "dir")
+    session.wait_framed(c.win)
+    if iconified_first:
+        mod.command("Iconify", window=c.win.id)
+        wait_state(session, c.win, ICONIC)
+    mod.command("Iconify " + argument, window=c.win.id)
+    # The flag Ortzen reports is read after the command has finished.
+    assert bool(config_of(mod, c.win).body[8] & IS_ICONIFIED) == ends_iconic
+    assert wm_state(session, c.win)[0] == (ICONIC if ends_iconic else NORMAL)
+
+
+@pytest.mark.parametrize("how", ["wm_hints", "style"])
+def test_window_can_start_iconic(session, how):
+    mod = session.module()
+    config = 'Style "starter" StartIconic\n' if how == "style" else ""
+    session.start_wm(config=config)
+    hints = {"flags": Xutil.StateHint, "initial_state": Xutil.IconicState} \
+        if how == "wm_hints" else {}
+    c = hinted_client(session, "starter", **hints)
+    wait_state(session, c.win, ICONIC)
+    p = mod.wait_packet(P.WindowIconified, for_window(c.win))
+    # Iconic from the start: the icon is made at the top-left corner.
+    assert p.signed[3:5] == [0, 0]
+    label, _ = icon_windows(mod, c.win)
+    wait_for(lambda: viewable(session, label), what="icon shown")
+    assert not viewable(session, session.frame_of(c.win).id)
+    # Mapping the window again is the client's way to ask for it back.
+    c.win.map()
+    c.d.flush()
+    wait_state(session, c.win, NORMAL)
+    session.wait_framed(c.win)
+
+
+def test_change_state_message_iconifies(session):
+    mod = session.module()
+    session.start_wm()
+    c = hinted_client(session, "changer")
+    session.wait_framed(c.win)
+    root = c.d.screen().root
+    ev = xevent.ClientMessage(window=c.win, client_type=c.d.intern_atom("WM_CHANGE_STATE"),
+                              data=(32, [ICONIC, 0, 0, 0, 0]))
+    root.send_event(ev, event_mask=X.SubstructureRedirectMask | X.SubstructureNotifyMask)
+    c.d.flush()
+    wait_state(session, c.win, ICONIC)
+    mod.wait_packet(P.WindowIconified, for_window(c.win))
+
+
+def test_icons_fill_the_icon_box_row_by_row(session):
+    mod = session.module()
+    session.start_wm(config='Style "*" IconBox 100 100 250 400\n')
+    clients = []
+    for i in range(4):
+        c = hinted_client(session, f"boxed{i}", x=300 + 20 * i, y=300)
+        session.wait_framed(c.win)
+        clients.append(c)
+    width = len("boxed0") * CHAR_W + 6  # 42
+    for c in clients:
+        mod.command("Iconify", window=c.win.id)
+        wait_state(session, c.win, ICONIC)
+    places = []
+    for c in clients:
+        p = [p for p in mod.packets(P.IconMoved) if p.body[0] == c.win.id][-1]
+        places.append(tuple(p.signed[3:7]))
+    # 3 pixels apart on a 3-pixel grid: 100, 145, 190; the fourth does not
+    # fit in the row (190 + 45 + 42 > 250) and starts the next one.
+    assert places == [(100, 100, width, LABEL_H), (145, 100, width, LABEL_H),
+                      (190, 100, width, LABEL_H), (100, 124, width, LABEL_H)]
+    for c, (x, y, w, h) in zip(clients, places):
+        label = session.conn.create_resource_object("window", icon_windows(mod, c.win)[0])
+        assert geometry(label) == (x, y, w, h)
+
+
+def test_icon_pixmap_gets_a_framed_picture_window(session):
+    mod = session.module()
+    session.start_wm()
+    setup = Client(session, name=None, wm_class=None, map=False)
+    pixmap = setup.win.create_pixmap(32, 24, 1)
+    setup.d.flush()
+    c = hinted_client(session, "pictured", flags=Xutil.IconPixmapHint, icon_pixmap=pixmap)
+    frame = session.wait_framed(c.win)
+    fx, fy = geometry(frame)[:2]
+    mod.command("Iconify", window=c.win.id)
+    wait_state(session, c.win, ICONIC)
+    label, picture = icon_windows(mod, c.win)
+    assert label and picture
+    pic = session.conn.create_resource_object("window", picture)
+    lab = session.conn.create_resource_object("window", label)
+    wait_for(lambda: viewable(session, picture), what="picture window shown")
+    # The picture grows by a 2-pixel frame; the label, under it, is as wide.
+    assert geometry(pic) == (fx - 5, fy - 5, 36, 28)
+    assert geometry(lab) == (fx - 5, fy - 5 + 28, 36, LABEL_H)
+    p = mod.wait_packet(P.WindowIconified, for_window(c.win))
+    assert p.signed[5:7] == [36, 28 + LABEL_H]
+
+
+def test_no_icon_title_with_a_picture_has_no_label(session):
+    mod = session.module()
+    session.start_wm(config='Style "bare*" NoIconTitle\n')
+    setup = Client(session, name=None, wm_class=None, map=False)
+    pixmap = setup.win.create_pixmap(16, 16, 1)
+    setup.d.flush()
+    with_pic = hinted_client(session, "barepic", flags=Xutil.IconPixmapHint, icon_pixmap=pixmap)
+    no_pic = hinted_client(session, "barename", x=300)
+    for c in (with_pic, no_pic):
+        session.wait_framed(c.win)
+        mod.command("Iconify", window=c.win.id)
+        wait_state(session, c.win, ICONIC)
+    assert icon_windows(mod, with_pic.win)[0] == 0
+    assert icon_windows(mod, with_pic.win)[1] != 0
+    # Without a picture the name is shown all the same.
+    assert icon_windows(mod, no_pic.win)[0] != 0
+    # Iconifying again keeps the one picture window.
+    picture = icon_windows(mod, with_pic.win)[1]
+    mod.command("Iconify", window=with_pic.win.id)
+    mod.command("Iconify", window=with_pic.win.id)
+    wait_state(session, with_pic.win, ICONIC)
+    assert icon_windows(mod, with_pic.win)[1] == picture
+
+
+def test_client_icon_window_is_used_and_given_back(session):
+    mod = session.module()
+    session.start_wm()
+    holder = Client(session, name=None, wm_class=None, map=False)
+    icon = holder.d.screen().root.create_window(500, 500, 40, 30, 0, X.CopyFromParent)
+    holder.d.flush()
+    c = hinted_client(session, "ownicon", flags=Xutil.IconWindowHint, icon_window=icon)
+    frame = session.wait_framed(c.win)
+    fx, fy = geometry(frame)[:2]
+    mod.command("Iconify", window=c.win.id)
+    wait_state(session, c.win, ICONIC)
+    label, picture = icon_windows(mod, c.win)
+    assert picture == icon.id
+    wait_for(lambda: viewable(session, icon.id), what="client icon window shown")
+    # A client's window gets no frame of ours: its own size.
+    assert geometry(session.conn.create_resource_object("window", icon.id)) == (
+        fx - 5, fy - 5, 40, 30)
+    assert geometry(session.conn.create_resource_object("window", label))[1] == fy - 5 + 30
+
+    since = len(mod.packets())
+    c.win.destroy()
+    c.d.flush()
+    mod.wait_packet(P.WindowDestroyed, for_window(c.win), since=since)
+    # Ours is gone; the client's icon window is the client's again, unmapped.
+    wait_for(lambda: not exists(session, label), what="label destroyed")
+    assert exists(session, icon.id)
+    wait_for(lambda: not viewable(session, icon.id), what="client icon unmapped")
+    # Nothing of ours stays selected on it: the client may select buttons.
+    icon.change_attributes(event_mask=X.ButtonPressMask)
+    holder.d.sync()
+
+
+def test_transients_go_and_come_with_their_main_window(session):
+    mod = session.module()
+    session.start_wm()
+    main = hinted_client(session, "leader")
+    session.wait_framed(main.win)
+    dialog = Client(session, x=150, y=150, name="dialog", wm_class=("dialog", "Dialog"),
+                    map=False)
+    dialog.win.set_wm_transient_for(main.win)
+    dialog.win.map()
+    dialog.d.flush()
+    dframe = session.wait_framed(dialog.win)
+
+    mod.command("Iconify", window=main.win.id)
+    wait_state(session, main.win, ICONIC)
+    wait_state(session, dialog.win, ICONIC)
+    assert not viewable(session, dframe.id)
+    p = mod.wait_packet(P.WindowIconified, for_window(dialog.win))
+    assert p.signed[3:5] == [-10000, -10000]
+    body = config_of(mod, dialog.win).body
+    assert body[8] & (IS_ICONIFIED | ICON_NOT_SHOWN) == IS_ICONIFIED | ICON_NOT_SHOWN
+    assert body[19] == 0 and body[20] == 0  # no icon of its own
+
+    mod.command("Iconify", window=main.win.id)
+    wait_state(session, main.win, NORMAL)
+    wait_state(session, dialog.win, NORMAL)
+    wait_for(lambda: viewable(session, dframe.id), what="dialog back")
+
+
+def test_release_of_an_iconified_window_leaves_no_icon(session):
+    mod = session.module()
+    session.start_wm()
+    setup = Client(session, name=None, wm_class=None, map=False)
+    pixmap = setup.win.create_pixmap(20, 20, 1)
+    setup.d.flush()
+    c = hinted_client(session, "leaving", flags=Xutil.IconPixmapHint, icon_pixmap=pixmap)
+    session.wait_framed(c.win)
+    mod.command("Iconify", window=c.win.id)
+    wait_state(session, c.win, ICONIC)
+    label, picture = icon_windows(mod, c.win)
+    assert label and picture
+    # The client withdraws: it is given back and its icon goes.
+    c.win.unmap()
+    c.d.send_event(c.d.screen().root,
+                   xevent.UnmapNotify(event=c.d.screen().root, window=c.win,
+                                      from_configure=False),
+                   event_mask=X.SubstructureRedirectMask | X.SubstructureNotifyMask)
+    c.win.destroy()
+    c.d.flush()
+    mod.wait_packet(P.WindowDestroyed, for_window(c.win))
+    wait_for(lambda: not exists(session, label) and not exists(session, picture),
+             what="icon windows destroyed")
+    # The client's pixmap was only borrowed.
+    setup.d.sync()
+    pixmap.get_geometry()
+
+
+def test_click_on_icon_runs_icon_binding_and_raise_it_restores(session):
+    mod = session.module()
+    session.start_wm(config="Mouse 1 I A Iconify\n")
+    a = hinted_client(session, "clicked")
+    b = hinted_client(session, "listed", x=400)
+    fa = session.wait_framed(a.win)
+    session.wait_framed(b.win)
+    for c in (a, b):
+        mod.command("Iconify", window=c.win.id)
+        wait_state(session, c.win, ICONIC)
+    label = icon_windows(mod, a.win)[0]
+    wait_for(lambda: viewable(session, label), what="icon shown")
+    x, y = geometry(session.conn.create_resource_object("window", label))[:2]
+    xtest.fake_input(session.conn, X.MotionNotify, x=x + 3, y=y + 3)
+    xtest.fake_input(session.conn, X.ButtonPress, 1)
+    xtest.fake_input(session.conn, X.ButtonRelease, 1)
+    session.sync()
+    wait_state(session, a.win, NORMAL)
+    wait_for(lambda: viewable(session, fa.id), what="frame back after the click")
+
+    # The window list's way to bring a window back: Raise_it with its id.
+    record = config_of(mod, b.win).body[2]
+    mod.command(f"Raise_it {record}")
+    wait_state(session, b.win, NORMAL)
