@@ -354,3 +354,31 @@ def test_click_on_icon_runs_icon_binding_and_raise_it_restores(session):
     record = config_of(mod, b.win).body[2]
     mod.command(f"Raise_it {record}")
     wait_state(session, b.win, NORMAL)
+
+
+def test_system_file_minimize_button_and_icon_click(session):
+    import os
+    from conftest import SOURCE_DIR
+    from test_decorations import Frame
+    session.start_wm(args=["-f", os.path.join(SOURCE_DIR, "data", "system.ortzOS2rc")],
+                     config=None)
+    c = hinted_client(session, "minimizer", x=200, y=200)
+    frame = Frame(session, c.win)
+    wait_state(session, c.win, NORMAL)
+
+    def click_on(win):
+        root = session.conn.screen().root
+        pos = win.translate_coords(root, 0, 0)
+        w, h = geometry(win)[2:]
+        xtest.fake_input(session.conn, X.MotionNotify, x=-pos.x + w // 2, y=-pos.y + h // 2)
+        xtest.fake_input(session.conn, X.ButtonPress, 1)
+        xtest.fake_input(session.conn, X.ButtonRelease, 1)
+        session.sync()
+
+    # Right title buttons from the right: maximize, minimize, close.
+    click_on(frame.right[1])
+    label = wait_state(session, c.win, ICONIC)[1]
+    wait_for(lambda: viewable(session, label), what="icon shown")
+    click_on(session.conn.create_resource_object("window", label))
+    wait_state(session, c.win, NORMAL)
+    wait_for(lambda: viewable(session, frame.frame.id), what="frame back")
