@@ -382,3 +382,112 @@ def test_system_file_minimize_button_and_icon_click(session):
     click_on(session.conn.create_resource_object("window", label))
     wait_state(session, c.win, NORMAL)
     wait_for(lambda: viewable(session, frame.frame.id), what="frame back")
+
+
+def test_active_icon_label_shows_the_whole_name_centred(session):
+    mod = session.module()
+    session.start_wm()
+    setup = Client(session, name=None, wm_class=None, map=False)
+    pixmap = setup.win.create_pixmap(16, 16, 1)
+    setup.d.flush()
+    name = "a-rather-long-icon-name"
+    c = hinted_client(session, name, x=300, flags=Xutil.IconPixmapHint, icon_pixmap=pixmap)
+    other = hinted_client(session, "other", x=600)
+    session.wait_framed(c.win)
+    session.wait_framed(other.win)
+    mod.command("Iconify", window=c.win.id)
+    wait_state(session, c.win, ICONIC)
+    label, picture = icon_windows(mod, c.win)
+    lab = session.conn.create_resource_object("window", label)
+    px = geometry(session.conn.create_resource_object("window", picture))[0]
+
+    def label_is(x, w):
+        return lambda: geometry(lab)[0] == x and geometry(lab)[2] == w
+
+    # Inactive, the label is as wide as the framed picture.
+    wait_for(label_is(px, 20), what="inactive label")
+    mod.command("Focus", window=c.win.id)
+    active = len(name) * CHAR_W + 6
+    wait_for(label_is(px - (active - 20) // 2, active), what="active label, centred")
+    mod.command("Focus", window=other.win.id)
+    wait_for(label_is(px, 20), what="inactive again")
+
+
+def test_iconifying_the_focused_window_focuses_the_next_one(session):
+    mod = session.module()
+    session.start_wm()
+    a = hinted_client(session, "first")
+    session.wait_framed(a.win)
+    b = hinted_client(session, "second", x=400)
+    session.wait_framed(b.win)
+    mod.command("Focus", window=b.win.id)
+    wait_for(lambda: session.conn.get_input_focus().focus.id == b.win.id, what="b focused")
+    mod.command("Iconify", window=b.win.id)
+    wait_for(lambda: session.conn.get_input_focus().focus.id == a.win.id, what="a focused")
+
+
+XPM = """/* XPM */
+static char *icon[] = {
+"12 10 2 1",
+"  c None",
+". c #ff0000",
+"            ",
+" .......... ",
+" .......... ",
+" .......... ",
+" .......... ",
+" .......... ",
+" .......... ",
+" .......... ",
+" .......... ",
+"            "};
+"""
+
+
+def test_icon_style_file_is_read_along_the_paths(session):
+    import os
+    mod = session.module()
+    d = os.path.join(session.home, "icons")
+    os.makedirs(d)
+    with open(os.path.join(d, "red.xpm"), "w") as f:
+        f.write(XPM)
+    session.start_wm(config=f'IconPath {d}\nStyle "filed" Icon red.xpm\n'
+                            'Style "missing" Icon nosuch.xpm\n')
+    filed = hinted_client(session, "filed")
+    missing = hinted_client(session, "missing", x=400)
+    for c in (filed, missing):
+        session.wait_framed(c.win)
+        mod.command("Iconify", window=c.win.id)
+        wait_state(session, c.win, ICONIC)
+    label, picture = icon_windows(mod, filed.win)
+    assert geometry(session.conn.create_resource_object("window", picture))[2:] == (16, 14)
+    # A file that is not there leaves the name alone.
+    assert icon_windows(mod, missing.win)[1] == 0
+    assert icon_windows(mod, missing.win)[0] != 0
+
+
+def test_bad_icon_window_is_reported_and_the_name_shown(session):
+    mod = session.module()
+    wm = session.start_wm()
+    c = hinted_client(session, "badicon", flags=Xutil.IconWindowHint, icon_window=0x3ffffe)
+    session.wait_framed(c.win)
+    mod.command("Iconify", window=c.win.id)
+    wait_state(session, c.win, ICONIC)
+    wm.expect_diag("ERROR", "GetIconWindow", "Help! Bad Icon Window!")
+    label, picture = icon_windows(mod, c.win)
+    assert label and not picture
+
+
+def test_no_icon_style_iconifies_without_an_icon(session):
+    mod = session.module()
+    session.start_wm(config='Style "hidden" NoIcon\n')
+    c = hinted_client(session, "hidden")
+    frame = session.wait_framed(c.win)
+    before = {w.id for w in session.top_level_windows()}
+    mod.command("Iconify", window=c.win.id)
+    assert wait_state(session, c.win, ICONIC) == [ICONIC, 0]
+    assert not viewable(session, frame.id)
+    assert icon_windows(mod, c.win) == (0, 0)
+    assert {w.id for w in session.top_level_windows()} == before
+    mod.command("Iconify", window=c.win.id)
+    wait_state(session, c.win, NORMAL)
