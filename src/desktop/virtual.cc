@@ -16,6 +16,7 @@
 #include "lib/strutils.h"
 #include "modules/module.h"
 #include "ops/focus.h"
+#include "ops/icons.h"
 
 namespace {
 
@@ -24,6 +25,16 @@ unsigned long U(int v) { return static_cast<unsigned long>(v); }
 void BroadcastPage()
 {
     Broadcast(PageChanged, {U(Scr.Vx), U(Scr.Vy), U(Scr.CurrentDesk), U(Scr.VxMax), U(Scr.VyMax)});
+}
+
+// Icons that stay on the screen are placed again once the desktop has
+// moved under them, so that they do not lie on one another.
+void ReplaceScreenIcons()
+{
+    for (ManagedWindow* t = Scr.OrtzRoot.next; t; t = t->next)
+        if ((t->flags & IS_ICONIFIED) && (t->flags & (IS_STICKY | HAS_STICKY_ICON)) &&
+            !(t->flags & (IS_ICON_MOVED | ICON_NOT_SHOWN)) && t->desk == Scr.CurrentDesk)
+            AutoPlace(t);
 }
 
 // Moves a window's icon with the desktop, unless it stays on the screen.
@@ -135,6 +146,7 @@ void MoveViewport(int new_x, int new_y, bool grab_server)
             SetupFrame(t, t->frame_x + dx, t->frame_y + dy, t->frame_width, t->frame_height,
                        false);
         }
+        ReplaceScreenIcons();
     }
 
     checkPanFrames();
@@ -204,6 +216,7 @@ void changeDesks(int relative, int absolute)
             }
         }
     }
+    ReplaceScreenIcons();
 
     // Only a click-to-focus window gets its focus back here; with the focus
     // following the mouse the pointer decides.
@@ -451,6 +464,8 @@ void changeWindowsDesk(XEvent* eventp, Window w, ManagedWindow* tmp_win, int con
             UnmapIt(tmp_win);
         } else if (new_desk == Scr.CurrentDesk) {
             tmp_win->desk = new_desk;
+            if (tmp_win->flags & IS_ICONIFIED)
+                AutoPlace(tmp_win);
             MapIt(tmp_win);
         } else {
             tmp_win->desk = new_desk;

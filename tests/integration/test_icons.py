@@ -491,3 +491,28 @@ def test_no_icon_style_iconifies_without_an_icon(session):
     assert {w.id for w in session.top_level_windows()} == before
     mod.command("Iconify", window=c.win.id)
     wait_state(session, c.win, NORMAL)
+
+
+def test_icon_brought_to_the_shown_desk_is_placed_again(session):
+    mod = session.module()
+    session.start_wm(config='Style "*" IconBox 0 0 300 300\n')
+    a = hinted_client(session, "desk-a")
+    b = hinted_client(session, "desk-b", x=300)
+    for c in (a, b):
+        session.wait_framed(c.win)
+    width = len("desk-a") * CHAR_W + 6
+    mod.command("Iconify", window=b.win.id)
+    mod.command("WindowsDesk 1", window=b.win.id)
+    # With b on another desk, a takes the box's first place too.
+    mod.command("Iconify", window=a.win.id)
+    last_place = lambda c: [p for p in mod.packets(P.IconMoved) if p.body[0] == c.win.id][-1]
+    assert last_place(a).signed[3:5] == [0, 0]
+    assert last_place(b).signed[3:5] == [0, 0]
+    mod.command("Desk 0 1")
+    since = len(mod.packets())
+    mod.command("WindowsDesk 1", window=a.win.id)
+    p = mod.wait_packet(P.IconMoved, for_window(a.win), since=since)
+    # 0 + 42 + 3 on the 3-pixel grid.
+    assert p.signed[3:5] == [45, 0] and width == 42
+    label = icon_windows(mod, a.win)[0]
+    wait_for(lambda: viewable(session, label), what="a's icon shown on desk 1")
