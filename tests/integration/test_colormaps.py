@@ -96,7 +96,6 @@ def test_colormap_windows_are_installed_first_entry_last(session):
 
 
 def test_a_menu_holds_the_root_colormap_while_it_is_up(session):
-    from Xlib import XK
     from Xlib.ext import xtest
     probe = session.module()
     session.start_wm(config="ColormapFocus FollowsFocus\n")
@@ -108,9 +107,10 @@ def test_a_menu_holds_the_root_colormap_while_it_is_up(session):
     session.sync()
     probe.send("Menu default_menu")
     wait_for(lambda: default in installed(session), what="root colormap under the menu")
-    escape = session.conn.keysym_to_keycode(XK.string_to_keysym("Escape"))
-    xtest.fake_input(session.conn, X.KeyPress, escape)
-    xtest.fake_input(session.conn, X.KeyRelease, escape)
+    # A click away from the menu takes it down.
+    session.conn.screen().root.warp_pointer(20, 700)
+    xtest.fake_input(session.conn, X.ButtonPress, 1)
+    xtest.fake_input(session.conn, X.ButtonRelease, 1)
     session.sync()
     wait_for(lambda: a.cmap.id in installed(session), what="client colormap back")
 
