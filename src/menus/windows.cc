@@ -60,12 +60,15 @@ WindowListOptions ParseOptions(const char* action)
 bool NextDesk(long long after, int& desk)
 {
     bool found = false;
+    int best = 0;
     for (ManagedWindow* t = Scr.OrtzRoot.next; t; t = t->next) {
-        if (t->desk > after && (!found || t->desk < desk)) {
-            desk = t->desk;
+        if (t->desk > after && (!found || t->desk < best)) {
+            best = t->desk;
             found = true;
         }
     }
+    if (found)
+        desk = best;
     return found;
 }
 
