@@ -109,10 +109,20 @@ void HandleMapNotify()
     KeepOnTop();
 }
 
+// An iconified client is unmapped already; it withdraws by sending an
+// UnmapNotify of its own to the root instead (ICCCM 4.1.4).
+static bool WithdrawsIcon(const XUnmapEvent& ev)
+{
+    if (!ev.send_event || ev.event != Scr.Root)
+        return false;
+    const ManagedWindow* t = FindWindowRecord(ev.window);
+    return t && t->client_window == ev.window && (t->flags & IS_ICONIFIED);
+}
+
 void HandleUnmapNotify()
 {
     const XUnmapEvent& ev = Event.xunmap;
-    if (ev.event != ev.window)
+    if (ev.event != ev.window && !WithdrawsIcon(ev))
         return;
     if (!Tmp_win)
         Tmp_win = FindWindowRecord(ev.window);

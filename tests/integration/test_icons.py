@@ -516,3 +516,21 @@ def test_icon_brought_to_the_shown_desk_is_placed_again(session):
     assert p.signed[3:5] == [45, 0] and width == 42
     label = icon_windows(mod, a.win)[0]
     wait_for(lambda: viewable(session, label), what="a's icon shown on desk 1")
+
+
+def test_iconified_client_withdraws_with_a_synthetic_unmap(session):
+    mod = session.module()
+    session.start_wm()
+    c = hinted_client(session, "withdrawer")
+    session.wait_framed(c.win)
+    mod.command("Iconify", window=c.win.id)
+    label = wait_state(session, c.win, ICONIC)[1]
+    root = c.d.screen().root
+    c.win.unmap()
+    c.d.send_event(root, xevent.UnmapNotify(event=root, window=c.win, from_configure=False),
+                   event_mask=X.SubstructureRedirectMask | X.SubstructureNotifyMask)
+    c.d.flush()
+    mod.wait_packet(P.WindowDestroyed, for_window(c.win))
+    assert wait_state(session, c.win, 0)[0] == 0
+    wait_for(lambda: c.win.query_tree().parent.id == root.id, what="back on the root")
+    assert not exists(session, label)
