@@ -534,3 +534,46 @@ def test_iconified_client_withdraws_with_a_synthetic_unmap(session):
     assert wait_state(session, c.win, 0)[0] == 0
     wait_for(lambda: c.win.query_tree().parent.id == root.id, what="back on the root")
     assert not exists(session, label)
+
+
+def test_icon_picture_and_label_colours(session):
+    from test_decorations import Colours, pixels
+    mod = session.module()
+    session.start_wm(config="DefaultColors black #c0c0c0 yellow blue\n"
+                            "HilightColors white #000080\n")
+    col = Colours(session.conn)
+    setup = Client(session, name=None, wm_class=None, map=False)
+    pixmap = setup.win.create_pixmap(12, 8, 1)
+    gc = pixmap.create_gc(foreground=0)
+    pixmap.fill_rectangle(gc, 0, 0, 12, 8)
+    gc.change(foreground=1)
+    pixmap.fill_rectangle(gc, 0, 0, 6, 8)  # left half set, right half clear
+    setup.d.sync()
+    c = hinted_client(session, "painted", x=300, flags=Xutil.IconPixmapHint, icon_pixmap=pixmap)
+    other = hinted_client(session, "other", x=600)
+    session.wait_framed(c.win)
+    session.wait_framed(other.win)
+    mod.command("Focus", window=other.win.id)
+    mod.command("Iconify", window=c.win.id)
+    wait_state(session, c.win, ICONIC)
+    label_id, picture_id = icon_windows(mod, c.win)
+    pic = session.conn.create_resource_object("window", picture_id)
+    lab = session.conn.create_resource_object("window", label_id)
+    wait_for(lambda: viewable(session, picture_id), what="picture shown")
+    black = col.named("black")
+
+    def look(fore, back, light):
+        def check():
+            p, l = pixels(pic), pixels(lab)
+            # The bitmap in the label colours inside a raised 2-pixel frame.
+            return (p[0][0] == back and p[1][1] == light and p[11][15] == black
+                    and p[11][3] == black and p[5][4] == fore and p[5][12] == back
+                    and l[0][0] == back and fore in {v for row in l[2:-2] for v in row[3:-3]})
+        return check
+
+    yellow, blue = col.named("yellow"), col.named("blue")
+    # Inactive: the window's own title colours, a flat frame in the text colour.
+    wait_for(look(yellow, blue, yellow), what="inactive icon colours")
+    mod.command("Focus", window=c.win.id)
+    white, navy = col.named("white"), col.alloc(0, 0, 0x8080)
+    wait_for(look(white, navy, col.hilite(col.named("#c0c0c0"))), what="active icon colours")
