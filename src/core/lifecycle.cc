@@ -185,8 +185,9 @@ void HandleConfigureRequest()
     Tmp_win = FindWindowRecord(cre.window);
     ManagedWindow* t = Tmp_win;
 
-    if (!t || cre.window == t->icon_window) {
-        // Unmanaged windows (and icon windows) get what they ask for.
+    if (!t || cre.window != t->client_window) {
+        // Unmanaged windows, icon windows (a client's own one among them)
+        // get what they ask for.
         XWindowChanges xwc{};
         xwc.x = cre.x;
         xwc.y = cre.y;

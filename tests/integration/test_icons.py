@@ -577,3 +577,38 @@ def test_icon_picture_and_label_colours(session):
     mod.command("Focus", window=c.win.id)
     white, navy = col.named("white"), col.alloc(0, 0, 0x8080)
     wait_for(look(white, navy, col.hilite(col.named("#c0c0c0"))), what="active icon colours")
+
+
+def test_client_configures_its_own_icon_window(session):
+    mod = session.module()
+    session.start_wm()
+    holder = Client(session, name=None, wm_class=None, map=False)
+    icon = holder.d.screen().root.create_window(0, 0, 40, 30, 0, X.CopyFromParent)
+    holder.d.flush()
+    c = hinted_client(session, "reicon", flags=Xutil.IconWindowHint, icon_window=icon)
+    frame = session.wait_framed(c.win)
+    before = geometry(frame)
+    mod.command("Iconify", window=c.win.id)
+    wait_state(session, c.win, ICONIC)
+    icon.configure(width=50, height=44)
+    holder.d.flush()
+    probe = session.conn.create_resource_object("window", icon.id)
+    wait_for(lambda: geometry(probe)[2:] == (50, 44), what="icon window resized")
+    # The request was the icon's, not the main window's.
+    assert geometry(frame) == before
+
+
+def test_restart_brings_an_icon_back_as_an_icon(session):
+    import signal
+    mod = session.module()
+    wm = session.start_wm()
+    c = hinted_client(session, "survivor")
+    session.wait_framed(c.win)
+    mod.command("Iconify", window=c.win.id)
+    old_label = wait_state(session, c.win, ICONIC)[1]
+    wm.signal(signal.SIGUSR1)
+    wait_for(lambda: not exists(session, old_label), what="old icon gone with the old Ortzen")
+    new_label = wait_for(lambda: (lambda s: s and s[0] == ICONIC and s[1] not in (0, old_label)
+                                  and s[1])(wm_state(session, c.win)), what="iconic again")
+    wait_for(lambda: viewable(session, new_label), what="new icon shown")
+    assert not viewable(session, session.frame_of(c.win).id)
