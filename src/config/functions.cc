@@ -8,6 +8,8 @@
 #include "config/bindings.h"
 #include "config/buttonstyle.h"
 #include "config/builtins.h"
+#include "config/complex.h"
+#include "config/conditional.h"
 #include "config/read.h"
 #include "config/settings.h"
 #include "config/style.h"
@@ -53,7 +55,7 @@ constexpr FuncRow func_config[] = {
     { "Exec",                F_EXEC,               exec_function },
     { "ExecUseSHELL",        F_EXEC_SETUP,         exec_setup },
     { "Focus",               F_FOCUS,              focus_func },
-    { "Function",            F_FUNCTION,           nullptr },
+    { "Function",            F_FUNCTION,           ComplexFunction },
     { "GotoPage",            F_GOTO_PAGE,          goto_page_func },
     { "HilightColors",       F_HICOLOR,            SetHiColor },
     { "Iconify",             F_ICONIFY,            iconify_function },
@@ -70,13 +72,13 @@ constexpr FuncRow func_config[] = {
     { "Mouse",               F_MOUSE,              ParseMouseEntry },
     { "Move",                F_MOVE,               nullptr },
     { "Nop",                 F_NOP,                Nop_func },
-    { "Next",                F_NEXT,               nullptr },
-    { "None",                F_NONE,               nullptr },
+    { "Next",                F_NEXT,               NextFunc },
+    { "None",                F_NONE,               NoneFunc },
     { "OpaqueMoveSize",      F_OPAQUE,             SetOpaque },
     { "PipeRead",            F_READ,               PipeRead },
     { "PixmapPath",          F_PIXMAP_PATH,        setPixmapPath },
     { "PopUp",               F_POPUP,              popup_func },
-    { "Prev",                F_PREV,               nullptr },
+    { "Prev",                F_PREV,               PrevFunc },
     { "Quit",                F_QUIT,               quit_func },
     { "QuitScreen",          F_QUIT_SCREEN,        quit_screen_func },
     { "Raise_it",            F_RAISE_IT,           raise_it_func },
@@ -200,7 +202,9 @@ void ExecuteFunction(const char* Action, ManagedWindow* tmp_win, XEvent* eventp,
         // Not a built-in: the name of a complex function, else of a module
         // program, whose starter reports a name that is neither.
         desperate = true;
-        executeModule(eventp, w, tmp_win, context, line.c_str(), &Module);
+        ComplexFunction(eventp, w, tmp_win, context, line.c_str(), &Module);
+        if (desperate)
+            executeModule(eventp, w, tmp_win, context, line.c_str(), &Module);
         desperate = false;
     }
 

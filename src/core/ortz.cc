@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "config/complex.h"
 #include "config/functions.h"
 #include "core/button_pictures.h"
 #include "core/events.h"
@@ -504,6 +505,8 @@ void StartupStuff()
 {
     CaptureAllWindows();
     MakeMenus();
+    // The user's own start-up: once per session, or once per restart.
+    RunFunctionIfDefined(Restarting ? "RestartFunction" : "InitFunction");
 }
 
 // Whether an existing top-level window is to be captured: not ours, not
@@ -664,6 +667,7 @@ void Done(bool restart, const char* command)
     }
     // Windows go back to the root at their desktop positions.
     MoveViewport(0, 0, false);
+    RunFunctionIfDefined("ExitFunction");
     ClosePipes();
     Reborder();
 
