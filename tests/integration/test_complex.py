@@ -1,0 +1,314 @@
+"""Complex functions: the start-up, restart and exit functions, gestures
+(click, double click, hold, drag) from the real pointer through XTEST,
+argument substitution, and the order in which a word that is no keyword is
+tried as a function and then as a module."""
+
+import os
+import re
+import signal
+
+import pytest
+from Xlib import X
+from Xlib.ext import xtest
+
+from conftest import not_a_command, wait_for
+
+
+def mark(name):
+    """A command line that leaves a trace in the log the moment it runs."""
+    return f"Read ortz-mark-{name}"
+
+
+def marks(wm):
+    """The marks in the order they were left."""
+    return re.findall(r"file 'ortz-mark-([^']*)' not found", wm.stderr())
+
+
+# ---------------------------------------------------------------- start and end
+
+LIFE = f"""
+AddToFunc InitFunction I {mark("init")}
+AddToFunc RestartFunction I {mark("restart")}
+AddToFunc ExitFunction I {mark("exit")}
+"""
+
+
+def test_init_restart_and_exit_functions(session):
+    wm = session.start_wm(config=LIFE)
+    assert marks(wm) == ["init"]
+    wm.signal(signal.SIGUSR1)
+    wait_for(lambda: marks(wm) == ["init", "exit", "restart"], what="the restart's functions")
+    wm.wait_ready(session.conn)
+    wm.signal(signal.SIGTERM)
+    assert wm.wait_exit() == 0
+    assert marks(wm) == ["init", "exit", "restart", "exit"]
+
+
+def test_no_start_up_functions_without_a_read(session):
+    # The command defines the function but reads no file: start-up does not
+    # end in the usual way and InitFunction stays unrun.
+    wm = session.start_wm(args=["-cmd", f"AddToFunc InitFunction I {mark('init')}"])
+    wm.signal(signal.SIGTERM)
+    assert wm.wait_exit() == 0
+    assert marks(wm) == []
+
+
+def test_a_menu_is_no_start_up_function(session):
+    wm = session.start_wm(config=f'AddToMenu InitFunction "Init" Title\n+ "I" {mark("menu")}\n'
+                                 f"{mark('read')}\n")
+    assert marks(wm) == ["read"]
+
+
+# ---------------------------------------------------------------- gestures
+
+def move(conn, x, y):
+    xtest.fake_input(conn, X.MotionNotify, x=x, y=y)
+    conn.sync()
+
+
+def press(conn, button=3):
+    xtest.fake_input(conn, X.ButtonPress, button)
+    conn.sync()
+
+
+def release(conn, button=3):
+    xtest.fake_input(conn, X.ButtonRelease, button)
+    conn.sync()
+
+
+def settled(session):
+    """Waits until Ortzen is back in its main loop (it answers a key)."""
+    path = os.path.join(session.home, "settled")
+    if os.path.exists(path):
+        os.unlink(path)
+    code = session.conn.keysym_to_keycode(0xffc9)  # F12
+    xtest.fake_input(session.conn, X.KeyPress, code)
+    xtest.fake_input(session.conn, X.KeyRelease, code)
+    session.sync()
+    wait_for(lambda: os.path.exists(path), what="Ortzen back in its main loop")
+
+
+GESTURE = f"""
+ClickTime {{click}}
+Key F12 A A Exec touch $HOME/settled
+AddToFunc Gesture I {mark("i-$0")}
++ C {mark("click-$0")}
++ M {mark("motion-$0")}
++ D {mark("double-$0")}
++ O {mark("held-again-$0")}
++ X {mark("never")}
+Mouse 3 R A Function Gesture root
+AddToFunc Drag I {mark("i")}
++ c {mark("click")}
++ m {mark("motion")}
+Mouse 2 R A Drag
+"""
+
+
+def gesture_wm(session, click=1000):
+    wm = session.start_wm(config=GESTURE.format(click=click))
+    move(session.conn, 700, 500)
+    return wm
+
+
+def test_click_double_click_and_second_press_held(session):
+    wm = gesture_wm(session)
+    conn = session.conn
+    press(conn)
+    release(conn)
+    # A single click waits for a second press that does not come.
+    wait_for(lambda: marks(wm) == ["i-root", "click-root"], what="a click")
+    settled(session)
+
+    for _ in range(2):
+        press(conn)
+        release(conn)
+    wait_for(lambda: marks(wm)[2:] == ["i-root", "double-root"], what="a double click")
+    settled(session)
+
+    press(conn)
+    release(conn)
+    press(conn)
+    try:
+        wait_for(lambda: marks(wm)[4:] == ["i-root", "held-again-root"],
+                 what="a click and a held second press")
+    finally:
+        release(conn)
+    settled(session)
+    assert "never" not in marks(wm)
+
+
+def test_held_button_runs_the_motion_lines(session):
+    wm = gesture_wm(session, click=300)
+    conn = session.conn
+    press(conn, 2)
+    try:
+        # The I line runs at once; the M lines once the click time is over.
+        wait_for(lambda: marks(wm)[:1] == ["i"], what="the I line")
+        wait_for(lambda: marks(wm) == ["i", "motion"], what="a held button")
+    finally:
+        release(conn, 2)
+    settled(session)
+    assert marks(wm) == ["i", "motion"]
+
+
+@pytest.mark.parametrize("dx, dy, gesture", [(3, 0, "motion"), (0, -3, "motion"),
+                                             (2, -2, "click")])
+def test_motion_beyond_two_pixels_is_a_drag(session, dx, dy, gesture):
+    # A click time no press could outlast: only motion can end the wait
+    # before the release comes.
+    wm = gesture_wm(session, click=8000)
+    conn = session.conn
+    press(conn, 2)
+    try:
+        wait_for(lambda: marks(wm) == ["i"], what="the I line")
+        move(conn, 700 + dx, 500 + dy)
+        if gesture == "motion":
+            wait_for(lambda: marks(wm) == ["i", "motion"], what="a drag")
+    finally:
+        release(conn, 2)
+    wait_for(lambda: marks(wm) == ["i", gesture], what=gesture)
+    settled(session)
+    assert marks(wm) == ["i", gesture]
+
+
+# ---------------------------------------------------------------- arguments
+
+def read_when_written(path):
+    def content():
+        if os.path.exists(path):
+            text = open(path).read()
+            return text if text.endswith("\n") else None
+        return None
+    return wait_for(content, what=f"{path} written")
+
+
+def test_arguments_are_substituted(session):
+    out = os.path.join(session.home, "args")
+    mod = session.module()
+    session.start_wm(config=(
+        "AddToFunc Args I Exec echo '[$0] [$1] [$2] [$9] [$w]' "
+        f">> {out}.tmp && test $(wc -l < {out}.tmp) = $0 && mv {out}.tmp {out}\n"))
+    session.start_client("xlogo", "-geometry", "80x80+40+40")
+    logo = session.find_client("xlogo")
+    session.wait_framed(logo)
+    # Through Function, then by the function's name alone, on a window.
+    mod.command('Function Args 1 "two words"')
+    mod.command("args 2 b c d e f g h i j k", window=logo.id)
+    assert read_when_written(out) == (
+        "[1] [two words] [$2] [$9] [$w]\n"
+        f"[2] [b] [c] [j] [{logo.id:#x}]\n")
+
+
+# ---------------------------------------------------------------- names
+
+def module_running(path):
+    for pid in os.listdir("/proc"):
+        if not pid.isdigit():
+            continue
+        try:
+            with open(f"/proc/{pid}/cmdline", "rb") as f:
+                if path.encode() in f.read():
+                    return True
+        except OSError:
+            continue
+    return False
+
+
+def test_a_function_shadows_a_module_and_unknown_names_go_to_the_starter(session):
+    shadowed = session.probe_program("Shadowed")
+    other = session.probe_program("Other")
+    moddir = os.path.dirname(shadowed)
+    wm = session.start_wm(config=(
+        f"ModulePath {moddir}\n"
+        f"AddToFunc Shadowed I {mark('function')}\n"
+        "Shadowed\n"
+        "Function NoSuchThing\n"
+        "NoSuchEither\n"
+        "Other\n"))
+    probe = session.attach_module(other)
+    assert probe.argv[0] == other
+    assert marks(wm) == ["function"]
+    # The module starter spawned Other after Shadowed was run.
+    assert not module_running(shadowed)
+    wm.expect_diag("ERROR", "ComplexFunction", r"No such function NoSuchThing\n")
+    log = wm.stderr()
+    assert "NoSuchEither" not in "".join(l for l in log.splitlines() if "ComplexFunction" in l)
+    assert re.search(r"No such module " + re.escape(moddir) + "NoSuchEither", log)
+
+
+def test_a_function_that_calls_itself_is_stopped(session):
+    wm = session.start_wm(config=f"AddToFunc Loop I {mark('loop')}\n+ I Loop\nLoop\n"
+                                 f"{mark('after')}\n")
+    wm.expect_diag("ERROR", "ComplexFunction", r"function Loop not run: functions nested")
+    assert marks(wm) == ["loop"] * 32 + ["after"]
+
+
+# ---------------------------------------------------------------- windows
+
+def stacking(session):
+    return [w.id for w in session.conn.screen().root.query_tree().children]
+
+
+def test_window_lines_from_the_root_let_the_user_pick(session):
+    from test_dispatch import two_overlapping, pointer_grabbed_by_someone
+    wm = session.start_wm(config=(
+        "Key F12 A A Exec touch $HOME/settled\n"
+        f"AddToFunc RaiseIt I {mark('i')}\n+ M Raise\n+ M {mark('m')}\n"
+        "Mouse 3 R A RaiseIt\n"))
+    fa, fb = two_overlapping(session)
+    conn = session.conn
+    move(conn, 900, 700)
+    press(conn)
+    release(conn)
+    # Only the I line has run; the runner waits for a press on a window.
+    wait_for(lambda: pointer_grabbed_by_someone(session), what="the pick")
+    assert marks(wm) == ["i"]
+    move(conn, 110, 290)
+    # The press picks the window; held, it is then no click.
+    press(conn)
+    try:
+        wait_for(lambda: marks(wm) == ["i", "m"], what="the motion lines")
+    finally:
+        release(conn)
+    wait_for(lambda: stacking(session).index(fa.id) > stacking(session).index(fb.id),
+             what="the picked window raised")
+    settled(session)
+    assert not pointer_grabbed_by_someone(session)
+
+
+def test_picking_the_root_runs_only_the_i_lines(session, bells):
+    wm = session.start_wm(config=(
+        "Key F12 A A Exec touch $HOME/settled\n"
+        f"AddToFunc RaiseIt I {mark('i')}\n+ C Raise\n+ C {mark('c')}\n"
+        "Mouse 3 R A RaiseIt\n"))
+    conn = session.conn
+    move(conn, 900, 700)
+    press(conn)
+    release(conn)
+    wait_for(lambda: marks(wm) == ["i"], what="the I line")
+    press(conn)
+    release(conn)
+    bells.wait_count(1)
+    settled(session)
+    assert marks(wm) == ["i"]
+
+
+def test_only_i_lines_never_grab_the_pointer(session):
+    from test_dispatch import pointer_grabbed_by_someone
+    mod = session.module()
+    session.start_wm(config=(
+        f"AddToFunc Quick I {mark('a')}\n+ I {mark('b')}\n"))
+    # A grab of the pointer by the test would be refused while Ortzen held
+    # it; holding it here makes any grab by Ortzen fail and ring the bell.
+    conn = session.conn
+    root = conn.screen().root
+    assert root.grab_pointer(False, X.ButtonPressMask, X.GrabModeAsync, X.GrabModeAsync,
+                             X.NONE, X.NONE, X.CurrentTime) == X.GrabSuccess
+    try:
+        mod.command("Quick")
+    finally:
+        conn.ungrab_pointer(X.CurrentTime)
+        conn.sync()
+    assert not pointer_grabbed_by_someone(session)
+    assert marks(session.wms[-1]) == ["a", "b"]
