@@ -126,6 +126,44 @@ def test_focus_from_another_desk_goes_to_the_window(session):
     wait_for(lambda: session.conn.get_input_focus().focus.id == logo.id, what="focus on xlogo")
 
 
+def test_window_list_choice_goes_to_the_desk_and_page(session):
+    from capture_helpers import Client
+    from test_menus import tap, wait_menus, wait_no_menus
+    mod = session.module()
+    session.start_wm(config="Key F3 A A WindowList\n")
+    here = Client(session, name="dl-here", x=100, y=100, wm_class=("dl-here", "Probe"))
+    there = Client(session, name="dl-there", x=W + 76, y=50, wm_class=("dl-there", "Probe"))
+    frames = [session.wait_framed(c.win) for c in (here, there)]
+    assert frame_geometry(session, frames[1])[0] >= W  # on the page to the right
+    mod.command("WindowsDesk 2", window=there.win.id)
+    wait_for(lambda: not viewable(frames[1]), what="window sent to desk 2")
+
+    since = len(mod.packets())
+    tap(session.conn, "F3")
+    wait_menus(session.conn, 1)
+    tap(session.conn, "2")  # the second entry: the window on desk 2
+    wait_no_menus(session.conn)
+    mod.wait_packet(P.DeskChanged, lambda p: p.signed[0] == 2, since=since)
+    mod.wait_packet(P.PageChanged, lambda p: page(p) == (W, 0, 2, *VMAX), since=since)
+    wait_for(lambda: viewable(frames[1]), what="chosen window shown")
+    assert 0 <= frame_geometry(session, frames[1])[0] < W
+    assert not viewable(frames[0])
+    wait_for(lambda: session.conn.get_input_focus().focus.id == there.win.id,
+             what="chosen window focused")
+
+
+def test_warp_to_window_on_another_page(session):
+    mod = session.module()
+    session.start_wm()
+    term, frame = xterm(session, geometry=f"20x5+{W + 200}+{H + 100}")
+    x0, y0 = frame_geometry(session, frame)
+    got = mod.command("WarpToWindow 50 50", window=term.id)
+    assert pages(got) == [(W, H, 0, *VMAX)]
+    g = frame.get_geometry()
+    assert (g.x, g.y) == (x0 - W, y0 - H)
+    assert pointer(session) == (g.x + 2 + (g.width - 4) // 2, g.y + 2 + (g.height - 4) // 2)
+
+
 def test_windows_desk_moves_one_window(session):
     mod = session.module()
     session.start_wm()
@@ -412,3 +450,39 @@ def test_restart_keeps_desks_and_returns_windows_to_the_desktop(session):
     wait_for(lambda: viewable(new_term), what="xterm shown on desk 1")
     assert not viewable(new_logo)
     assert wm.alive()
+
+
+# ---------------------------------------------------------------- system file
+
+
+def test_system_file_paging_keys(session):
+    import os
+    from Xlib import XK
+    from conftest import ORTZEN, SOURCE_DIR
+    system_rc = os.path.join(SOURCE_DIR, "data", "system.ortzOS2rc")
+    mod = session.module()
+    session.start_wm(config=f"ModulePath {os.path.dirname(ORTZEN)}\nRead {system_rc}\n")
+    conn = session.conn
+
+    def press(keysym):
+        held = [conn.keysym_to_keycode(k) for k in (XK.XK_Control_L, XK.XK_Alt_L)]
+        key = conn.keysym_to_keycode(keysym)
+        for code in held + [key]:
+            xtest.fake_input(conn, X.KeyPress, code)
+        for code in [key] + held[::-1]:
+            xtest.fake_input(conn, X.KeyRelease, code)
+        conn.sync()
+
+    cases = [
+        (XK.XK_Right, P.PageChanged, (W, 0)),
+        (XK.XK_Down, P.PageChanged, (W, H)),
+        (XK.XK_Left, P.PageChanged, (0, H)),
+        (XK.XK_Up, P.PageChanged, (0, 0)),
+        (XK.XK_Next, P.DeskChanged, (1,)),
+        (XK.XK_Prior, P.DeskChanged, (0,)),
+    ]
+    for keysym, kind, expected in cases:
+        since = len(mod.packets())
+        press(keysym)
+        got = mod.wait_packet(kind, since=since)
+        assert tuple(got.signed[:len(expected)]) == expected, XK.keysym_to_string(keysym)
