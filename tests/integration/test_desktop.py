@@ -117,6 +117,12 @@ def test_focus_from_another_desk_goes_to_the_window(session):
     mod = session.module()
     session.start_wm()
     logo, frame = xlogo(session)
+    # Ortzen gives the focus with the time of the latest event it saw. The
+    # first window was focused before any event, at the server's current
+    # time; an event from now on makes later focus changes count.
+    root = session.conn.screen().root
+    root.change_property(session.conn.intern_atom("ORTZ_TEST_TICK"), 31, 8, b"1")
+    session.sync()
     mod.command("Desk 0 3")
     wait_for(lambda: not viewable(frame), what="frame hidden")
 
