@@ -447,6 +447,11 @@ void RedoIconName(ManagedWindow* t)
     if (!t || (t->flags & HAS_NO_ICON) || !t->icon_window)
         return;
     t->icon_text_width = TextWidth(t->icon_name);
+    // An icon that is only its label stays as wide as the name.
+    if (t->icon_picture_height == 0) {
+        t->icon_picture_width = t->icon_text_width + 6;
+        t->icon_label_width = t->icon_picture_width;
+    }
     // The exposure repaints the label with the new name and width.
     if (t->flags & IS_ICONIFIED)
         XClearArea(dpy, t->icon_window, 0, 0, 0, 0, True);

@@ -612,3 +612,21 @@ def test_restart_brings_an_icon_back_as_an_icon(session):
                                   and s[1])(wm_state(session, c.win)), what="iconic again")
     wait_for(lambda: viewable(session, new_label), what="new icon shown")
     assert not viewable(session, session.frame_of(c.win).id)
+
+
+def test_renamed_icon_label_fits_the_new_name(session):
+    mod = session.module()
+    session.start_wm()
+    c = hinted_client(session, "short")
+    session.wait_framed(c.win)
+    mod.command("Iconify", window=c.win.id)
+    label = wait_state(session, c.win, ICONIC)[1]
+    lab = session.conn.create_resource_object("window", label)
+    wait_for(lambda: geometry(lab)[2] == len("short") * CHAR_W + 6, what="first width")
+    since = len(mod.packets())
+    c.win.set_wm_icon_name("a much longer name")
+    c.d.flush()
+    assert mod.wait_packet(P.IconTitle, for_window(c.win), since=since).text == \
+        "a much longer name"
+    wait_for(lambda: geometry(lab)[2] == len("a much longer name") * CHAR_W + 6,
+             what="label widened to the new name")
