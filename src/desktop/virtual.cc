@@ -107,6 +107,25 @@ bool TakeWrap(int& value)
     return false;
 }
 
+// Past the end of one axis, Scroll goes on at the start of the next line
+// of pages along the other axis (and from the very last page to the first);
+// before the start, at the end of the previous line.
+void WrapAxis(int& along, int along_max, int& across, int across_max, int line)
+{
+    if (along > along_max) {
+        along = 0;
+        across += line;
+        if (across > across_max)
+            across = 0;
+    }
+    if (along < 0) {
+        along = along_max;
+        across -= line;
+        if (across < 0)
+            across = across_max;
+    }
+}
+
 }  // namespace
 
 bool IsPinned(const ManagedWindow* t)
@@ -413,35 +432,11 @@ void scroll(XEvent*, Window, ManagedWindow*, int, const char* action, int*)
     int y = Scr.Vy + vy * uy / 100;
 
     // Wrapping reads the pages like lines of text: past the end of a row
-    // comes the start of the next one.
-    if (wrap_x) {
-        if (x > Scr.VxMax) {
-            x = 0;
-            y += H;
-            if (y > Scr.VyMax)
-                y = 0;
-        }
-        if (x < 0) {
-            x = Scr.VxMax;
-            y -= H;
-            if (y < 0)
-                y = Scr.VyMax;
-        }
-    }
-    if (wrap_y) {
-        if (y > Scr.VyMax) {
-            y = 0;
-            x += W;
-            if (x > Scr.VxMax)
-                x = 0;
-        }
-        if (y < 0) {
-            y = Scr.VyMax;
-            x -= W;
-            if (x < 0)
-                x = Scr.VxMax;
-        }
-    }
+    // comes the start of the next one (of a column, with y).
+    if (wrap_x)
+        WrapAxis(x, Scr.VxMax, y, Scr.VyMax, H);
+    if (wrap_y)
+        WrapAxis(y, Scr.VyMax, x, Scr.VxMax, W);
     MoveViewport(x, y, true);
 }
 
