@@ -222,6 +222,35 @@ def test_sticky_window_stays_on_the_screen_and_on_every_desk(session):
     assert viewable(sticky)
 
 
+def test_icons_move_with_the_view_and_hide_with_their_desk(session):
+    from test_icons import ICONIC, hinted_client, icon_windows, wait_state
+    mod = session.module()
+    session.start_wm(config='Style "pinned" StickyIcon\n')
+    moving = hinted_client(session, "moving", x=100, y=100)
+    pinned = hinted_client(session, "pinned", x=400, y=100)
+    for c in (moving, pinned):
+        session.wait_framed(c.win)
+        mod.command("Iconify", window=c.win.id)
+        wait_state(session, c.win, ICONIC)
+    labels = {c: session.conn.create_resource_object("window", icon_windows(mod, c.win)[0])
+              for c in (moving, pinned)}
+    x0, y0 = frame_geometry(session, labels[moving])
+
+    got = mod.command("GotoPage 1 0")
+    moved = [p.signed for p in got if p.type == P.IconMoved and p.body[0] == moving.win.id]
+    assert [m[3] for m in moved] == [x0 - W]
+    assert frame_geometry(session, labels[moving]) == (x0 - W, y0)
+    # The sticky icon stays on the screen.
+    px, py = frame_geometry(session, labels[pinned])
+    assert 0 <= px < W and 0 <= py < H
+
+    mod.command("Desk 0 1")
+    wait_for(lambda: not viewable(labels[moving]), what="icon hidden with its desk")
+    assert viewable(labels[pinned])
+    mod.command("Desk 0 0")
+    wait_for(lambda: viewable(labels[moving]), what="icon shown again")
+
+
 # ---------------------------------------------------------------- pages
 
 
