@@ -630,3 +630,22 @@ def test_renamed_icon_label_fits_the_new_name(session):
         "a much longer name"
     wait_for(lambda: geometry(lab)[2] == len("a much longer name") * CHAR_W + 6,
              what="label widened to the new name")
+
+
+def test_key_bound_on_icons_works_on_the_focused_icon(session):
+    from Xlib import XK
+    mod = session.module()
+    session.start_wm(config="Key F5 I A Iconify\n")
+    c = hinted_client(session, "keyed")
+    frame = session.wait_framed(c.win)
+    mod.command("Iconify", window=c.win.id)
+    label = wait_state(session, c.win, ICONIC)[1]
+    # The focus of an iconified window is on its label.
+    mod.command("Focus", window=c.win.id)
+    wait_for(lambda: session.conn.get_input_focus().focus.id == label, what="label focused")
+    code = session.conn.keysym_to_keycode(XK.XK_F5)
+    xtest.fake_input(session.conn, X.KeyPress, code)
+    xtest.fake_input(session.conn, X.KeyRelease, code)
+    session.sync()
+    wait_state(session, c.win, NORMAL)
+    wait_for(lambda: viewable(session, frame.id), what="frame back")
