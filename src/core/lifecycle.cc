@@ -185,9 +185,11 @@ void HandleConfigureRequest()
     Tmp_win = FindWindowRecord(cre.window);
     ManagedWindow* t = Tmp_win;
 
-    if (!t || cre.window != t->client_window) {
+    if (!t || cre.window == t->icon_window || cre.window == t->icon_pixmap_window) {
         // Unmanaged windows, icon windows (a client's own one among them)
         // get what they ask for.
+        if (t && cre.window == t->icon_window)
+            FollowLabelMove(t, cre);
         XWindowChanges xwc{};
         xwc.x = cre.x;
         xwc.y = cre.y;

@@ -51,9 +51,11 @@ void ForWindowAndTransients(ManagedWindow* t, Fn fn)
     }
 }
 
-void BroadcastIconified(const ManagedWindow* t, long x, long y)
+// WindowIconified and IconMoved: the icon at (x, y), its width and its
+// height (label and picture).
+void BroadcastIconPacket(uint32_t type, const ManagedWindow* t, long x, long y)
 {
-    Broadcast(WindowIconified,
+    Broadcast(type,
               {t->client_window, t->frame_window.get(), RecordId(t), static_cast<unsigned long>(x),
                static_cast<unsigned long>(y), static_cast<unsigned long>(t->icon_label_width),
                static_cast<unsigned long>(t->icon_label_height + t->icon_picture_height)});
@@ -490,11 +492,7 @@ void AutoPlace(ManagedWindow* t)
         if (!PlaceInIconBox(t, base_x, base_y))
             return;  // a full box leaves the icon where it was made
         MoveIconWindows(t);
-        Broadcast(IconMoved,
-                  {t->client_window, t->frame_window.get(), RecordId(t),
-                   static_cast<unsigned long>(t->icon_x), static_cast<unsigned long>(t->icon_y),
-                   static_cast<unsigned long>(t->icon_label_width),
-                   static_cast<unsigned long>(t->icon_label_height + t->icon_picture_height)});
+        BroadcastIconPacket(IconMoved, t, t->icon_x, t->icon_y);
         return;
     } else {
         return;
@@ -516,7 +514,7 @@ void ReplaceIcon(ManagedWindow* t)
         return;
     t->flags &= ~(IS_ICONIFIED | ICON_NOT_SHOWN);
     CreateIconWindow(t, t->icon_x, t->icon_y);
-    BroadcastIconified(t, t->icon_x, t->icon_y);
+    BroadcastIconPacket(WindowIconified, t, t->icon_x, t->icon_y);
     BroadcastConfig(WindowConfigured, t);
     LowerWindow(t);
     AutoPlace(t);
@@ -528,6 +526,24 @@ void ReplaceIcon(ManagedWindow* t)
     }
     t->flags |= IS_ICONIFIED;
     DrawIconWindow(t);
+}
+
+void FollowLabelMove(ManagedWindow* t, const XConfigureRequestEvent& cre)
+{
+    t->icon_label_x = cre.x;
+    t->icon_x = cre.x + (t->icon_label_width - t->icon_picture_width) / 2;
+    t->icon_y = cre.y - t->icon_picture_height;
+    if (!(t->flags & ICON_NOT_SHOWN))
+        BroadcastIconPacket(IconMoved, t, t->icon_x, t->icon_y);
+    // The picture goes along, to the place just announced, in the
+    // coordinates the request named.
+    if (t->icon_pixmap_window) {
+        XWindowChanges xwc{};
+        xwc.x = t->icon_x;
+        xwc.y = t->icon_y;
+        XConfigureWindow(dpy, t->icon_pixmap_window,
+                         static_cast<unsigned>(cre.value_mask) & (CWX | CWY), &xwc);
+    }
 }
 
 void Iconify(ManagedWindow* t, int dx, int dy)
@@ -557,7 +573,7 @@ void Iconify(ManagedWindow* t, int dx, int dy)
         SetBorder(s, false, false, None);
         if (s != t) {
             s->flags |= IS_ICONIFIED | ICON_NOT_SHOWN;
-            BroadcastIconified(s, -10000, -10000);
+            BroadcastIconPacket(WindowIconified, s, -10000, -10000);
             BroadcastConfig(WindowConfigured, s);
         }
     });
@@ -575,7 +591,7 @@ void Iconify(ManagedWindow* t, int dx, int dy)
     AutoPlace(t);
     t->flags |= IS_ICONIFIED;
     t->flags &= ~ICON_NOT_SHOWN;
-    BroadcastIconified(t, t->icon_x, t->icon_y);
+    BroadcastIconPacket(WindowIconified, t, t->icon_x, t->icon_y);
     BroadcastConfig(WindowConfigured, t);
 
     LowerWindow(t);

@@ -39,5 +39,9 @@ void FreeIconWindows(ManagedWindow* tmp_win);
 // there replaces the current icon, rebuilt at once while iconified.
 void ReplaceIcon(ManagedWindow* tmp_win);
 
+// Another client moved the label window: the icon follows, picture
+// included, and modules are told.
+void FollowLabelMove(ManagedWindow* tmp_win, const XConfigureRequestEvent& cre);
+
 // The two GCs of inactive icon frames; called once at start-up.
 void InitIconGCs();

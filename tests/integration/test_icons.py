@@ -649,3 +649,31 @@ def test_key_bound_on_icons_works_on_the_focused_icon(session):
     session.sync()
     wait_state(session, c.win, NORMAL)
     wait_for(lambda: viewable(session, frame.id), what="frame back")
+
+
+def test_icon_follows_a_label_moved_by_another_client(session):
+    mod = session.module()
+    session.start_wm()
+    setup = Client(session, name=None, wm_class=None, map=False)
+    pixmap = setup.win.create_pixmap(16, 16, 1)
+    setup.d.flush()
+    c = hinted_client(session, "dragged", flags=Xutil.IconPixmapHint, icon_pixmap=pixmap)
+    session.wait_framed(c.win)
+    mod.command("Iconify", window=c.win.id)
+    label_id, picture_id = icon_windows(mod, c.win)
+    # An icon manager of its own moves the label window.
+    other = setup.d.create_resource_object("window", label_id)
+    since = len(mod.packets())
+    other.configure(x=200, y=320)
+    setup.d.flush()
+    p = mod.wait_packet(P.IconMoved, for_window(c.win), since=since)
+    assert p.signed[3:5] == [200, 300]  # the picture (20 high) above the label
+    pic = session.conn.create_resource_object("window", picture_id)
+    lab = session.conn.create_resource_object("window", label_id)
+    wait_for(lambda: geometry(pic)[:2] == (200, 300) and geometry(lab)[:2] == (200, 320),
+             what="picture and label moved together")
+    # The record followed: restoring and iconifying again keeps the place.
+    mod.command("Iconify", window=c.win.id)
+    mod.command("Iconify", window=c.win.id)
+    wait_state(session, c.win, ICONIC)
+    wait_for(lambda: geometry(pic)[:2] == (200, 300), what="same place next time")
