@@ -677,3 +677,16 @@ def test_icon_follows_a_label_moved_by_another_client(session):
     mod.command("Iconify", window=c.win.id)
     wait_state(session, c.win, ICONIC)
     wait_for(lambda: geometry(pic)[:2] == (200, 300), what="same place next time")
+
+
+def test_icon_font_change_lays_labels_out_again(session):
+    mod = session.module()
+    session.start_wm()
+    c = hinted_client(session, "fonted")
+    session.wait_framed(c.win)
+    mod.command("Iconify", window=c.win.id)
+    lab = session.conn.create_resource_object("window", wait_state(session, c.win, ICONIC)[1])
+    wait_for(lambda: geometry(lab)[2:] == (len("fonted") * CHAR_W + 6, LABEL_H),
+             what="fixed label")
+    mod.command("IconFont 9x15")
+    wait_for(lambda: geometry(lab)[2:] == (len("fonted") * 9 + 6, 15 + 6), what="9x15 label")
