@@ -24,6 +24,7 @@
 #include "ops/resize.h"
 
 static bool IsClickToFocus(const ManagedWindow* t) { return t && (t->flags & IS_CLICK_TO_FOCUS); }
+static void ReturnToRoot(ManagedWindow* t, int x, int y, bool restart);
 
 void HandleMapRequest() { HandleMapRequestKeepRaised(None); }
 
@@ -166,7 +167,11 @@ void HandleUnmapNotify()
                 (t->wm_hints->flags & IconWindowHint))
                 XUnmapWindow(dpy, t->wm_hints->icon_window);
         } else {
-            RestoreWithdrawnLocation(t, false);
+            // The query above, under the grab, showed the client exists,
+            // and it always sits at (0, 0) of its parent; Destroy below
+            // waits for the server. Reading its geometry and waiting here
+            // too would add two round trips to every release.
+            ReturnToRoot(t, 0, 0, false);
         }
         XRemoveFromSaveSet(dpy, ev.window);
         XSelectInput(dpy, ev.window, NoEventMask);
@@ -327,15 +332,10 @@ void HandleShapeNotify()
     SetShape(Tmp_win, Tmp_win->frame_width);
 }
 
-void RestoreWithdrawnLocation(ManagedWindow* t, bool restart)
+// Puts t's client back on the root where its frame showed it; (x, y) is
+// the client's position inside its parent.
+static void ReturnToRoot(ManagedWindow* t, int x, int y, bool restart)
 {
-    if (!t)
-        return;
-    Window root;
-    int x, y;
-    unsigned w, h, bw, depth;
-    if (!XGetGeometry(dpy, t->client_window, &root, &x, &y, &w, &h, &bw, &depth))
-        return;
     // From frame coordinates to the root's: the frame's inside origin lies
     // one frame border in from its position.
     int rx = t->frame_x + t->frame_border + x, ry = t->frame_y + t->frame_border + y;
@@ -372,6 +372,18 @@ void RestoreWithdrawnLocation(ManagedWindow* t, bool restart)
     xwc.y = XPos(ry);
     xwc.border_width = t->old_border_width;
     XConfigureWindow(dpy, t->client_window, CWX | CWY | CWBorderWidth, &xwc);
+}
+
+void RestoreWithdrawnLocation(ManagedWindow* t, bool restart)
+{
+    if (!t)
+        return;
+    Window root;
+    int x, y;
+    unsigned w, h, bw, depth;
+    if (!XGetGeometry(dpy, t->client_window, &root, &x, &y, &w, &h, &bw, &depth))
+        return;
+    ReturnToRoot(t, x, y, restart);
     if (!restart)
         XSync(dpy, False);
 }

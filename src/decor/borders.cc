@@ -14,6 +14,9 @@ namespace {
 
 bool OneBit() { return Scr.d_depth <= 1; }
 
+// The title bar's drawing, for callers that have drained its Expose events.
+void DrawTitleBar(ManagedWindow* t, bool active, bool new_title);
+
 // The background attributes a decoration window gets when the highlight
 // changes: border DefaultShadow, background DefaultBack (the stipple on
 // 1-bit displays). The window is cleared to show them.
@@ -33,12 +36,77 @@ void Restyle(Window w, Pixmap stipple)
     XClearWindow(dpy, w);
 }
 
-// Whether decoration window w is painted in this pass; always drains its
-// queued Expose events.
-bool ToPaint(Window w, Window exposed_window)
+// The queued Expose events of one frame's windows, counted in a single
+// pass over the event queue and then taken off it. Scanning the queue once
+// per decoration window made every redraw cost the queue's length times
+// the number of windows, and the queue is longest exactly when many
+// windows are mapped or released at once.
+class FrameExposes {
+public:
+    explicit FrameExposes(const ManagedWindow* t)
+    {
+        Add(t->frame_window.get());
+        Add(t->title_window);
+        for (Window b : t->left_buttons)
+            Add(b);
+        for (Window b : t->right_buttons)
+            Add(b);
+        for (int i = 0; i < 4; ++i) {
+            Add(t->side_windows[i]);
+            Add(t->corner_windows[i]);
+        }
+        // Nothing queued, nothing to look for (and no need to read or
+        // flush the connection to find out).
+        if (XEventsQueued(dpy, QueuedAlready) == 0)
+            return;
+        XEvent ev;
+        XCheckIfEvent(dpy, &ev, &FrameExposes::Tally, reinterpret_cast<XPointer>(this));
+        for (int i = 0; i < n_; ++i)
+            for (int k = 0; k < count_[i]; ++k)
+                XCheckTypedWindowEvent(dpy, win_[i], Expose, &ev);
+    }
+
+    // How many Expose events of w were taken off the queue.
+    int Pending(Window w) const
+    {
+        for (int i = 0; i < n_; ++i)
+            if (win_[i] == w)
+                return count_[i];
+        return 0;
+    }
+
+private:
+    void Add(Window w)
+    {
+        if (w != None && n_ < kMax)
+            win_[n_++] = w;
+    }
+
+    // Counts without removing: a removal ends XCheckIfEvent's pass.
+    static Bool Tally(Display*, XEvent* ev, XPointer arg)
+    {
+        if (ev->type != Expose)
+            return False;
+        auto* self = reinterpret_cast<FrameExposes*>(arg);
+        for (int i = 0; i < self->n_; ++i)
+            if (self->win_[i] == ev->xexpose.window) {
+                ++self->count_[i];
+                break;
+            }
+        return False;
+    }
+
+    static constexpr int kMax = 2 + 2 * MAX_BUTTONS + 8;
+    Window win_[kMax] = {};
+    int count_[kMax] = {};
+    int n_ = 0;
+};
+
+// Whether decoration window w is painted in this pass; its queued Expose
+// events are gone by now either way.
+bool ToPaint(const FrameExposes& queued, Window w, Window exposed_window)
 {
-    int pending = flush_expose(w);
-    return pending > 0 || exposed_window == w || exposed_window == None;
+    return queued.Pending(w) > 0 || exposed_window == w || exposed_window == None;
 }
 
 void DrawMiniIcon(const Picture* p, Window button)
@@ -82,6 +150,8 @@ void Fill(GC gc, Window w, int x, int y, int width, int height)
 
 int flush_expose(Window target)
 {
+    if (XEventsQueued(dpy, QueuedAlready) == 0)
+        return 0;
     XEvent dummy;
     int count = 0;
     while (XCheckTypedWindowEvent(dpy, target, Expose, &dummy))
@@ -137,6 +207,7 @@ void SetBorder(ManagedWindow* t, bool active, bool force, Window exposed_window)
     }
 
     Window frame = t->frame_window.get();
+    const FrameExposes queued(t);
     if (t->flags & (HAS_TITLE | HAS_HANDLES)) {
         XSetWindowBorder(dpy, t->client_parent, Scr.DefaultBack);
         XSetWindowBorder(dpy, frame, Scr.DefaultBack);
@@ -151,7 +222,7 @@ void SetBorder(ManagedWindow* t, bool active, bool force, Window exposed_window)
                 continue;
             if (restyle)
                 Restyle(b, stipple);
-            if (!ToPaint(b, exposed_window))
+            if (!ToPaint(queued, b, exposed_window))
                 continue;
             if (i == 0 && t->mini_icon)
                 DrawMiniIcon(t->mini_icon, b);
@@ -165,13 +236,13 @@ void SetBorder(ManagedWindow* t, bool active, bool force, Window exposed_window)
                 continue;
             if (restyle)
                 Restyle(b, stipple);
-            if (!ToPaint(b, exposed_window))
+            if (!ToPaint(queued, b, exposed_window))
                 continue;
             // The rightmost button of a maximized window offers the way back.
             int number = (i == 0 && (t->flags & IS_MAXIMIZED)) ? 3 : 2 * i + 2;
             DrawButtonPicture(number, b);
         }
-        SetTitleBar(t, active, false);
+        DrawTitleBar(t, active, false);
     }
 
     if (t->flags & HAS_HANDLES) {
@@ -181,7 +252,7 @@ void SetBorder(ManagedWindow* t, bool active, bool force, Window exposed_window)
             Window side = t->side_windows[i];
             if (restyle)
                 Restyle(side, stipple);
-            if (ToPaint(side, exposed_window)) {
+            if (ToPaint(queued, side, exposed_window)) {
                 bool vertical = i % 2 == 1;
                 RelieveWindow(t, side, 0, 0, vertical ? t->handle_width : sw,
                               vertical ? sh : t->handle_width, Scr.LightEdgeGC, Scr.DarkEdgeGC,
@@ -190,7 +261,7 @@ void SetBorder(ManagedWindow* t, bool active, bool force, Window exposed_window)
             Window corner = t->corner_windows[i];
             if (restyle)
                 Restyle(corner, stipple);
-            if (ToPaint(corner, exposed_window)) {
+            if (ToPaint(queued, corner, exposed_window)) {
                 int h = i < 2 ? t->corner_size : t->corner_size + t->frame_border;
                 RelieveWindow(t, corner, 0, 0, t->corner_size, h, Scr.LightEdgeGC,
                               Scr.DarkEdgeGC, 1 << i);
@@ -198,7 +269,6 @@ void SetBorder(ManagedWindow* t, bool active, bool force, Window exposed_window)
         }
     } else if (t->handle_width <= 1) {
         // A thin frame: flat colours, no relief.
-        flush_expose(frame);
         if (OneBit()) {
             for (Window w : {frame, t->client_parent}) {
                 XSetWindowBorder(dpy, w, Scr.DefaultFore);
@@ -219,16 +289,28 @@ void SetBorder(ManagedWindow* t, bool active, bool force, Window exposed_window)
         XSetWindowBorder(dpy, frame, Scr.DefaultShadow);
         if (restyle)
             Restyle(frame, stipple);
-        if (ToPaint(frame, exposed_window))
+        if (ToPaint(queued, frame, exposed_window))
             RelieveWindow(t, frame, 0, 0, t->frame_width + t->frame_border,
                           t->frame_height + t->frame_border, Scr.LightEdgeGC, Scr.DarkEdgeGC, 15);
         else
             XSetWindowBackground(dpy, t->client_parent, Scr.DefaultShadow);
     }
-    XSync(dpy, False);
+    // Nothing here needs an answer from the server; waiting for one on
+    // every redraw only stalled the event loop.
+    XFlush(dpy);
 }
 
 void SetTitleBar(ManagedWindow* t, bool active, bool new_title)
+{
+    if (!t || !(t->flags & HAS_TITLE) || t->title_window == None || !Scr.WindowFont.font)
+        return;
+    flush_expose(t->title_window);
+    DrawTitleBar(t, active, new_title);
+}
+
+namespace {
+
+void DrawTitleBar(ManagedWindow* t, bool active, bool new_title)
 {
     if (!t || !(t->flags & HAS_TITLE) || t->title_window == None || !Scr.WindowFont.font)
         return;
@@ -236,7 +318,6 @@ void SetTitleBar(ManagedWindow* t, bool active, bool new_title)
     unsigned long back = active ? Scr.HiColors_back : t->back_pixel;
     Window title = t->title_window;
 
-    flush_expose(title);
     int tw = 0;
     if (!t->name.empty()) {
         tw = XTextWidth(Scr.WindowFont.font, t->name.c_str(), static_cast<int>(t->name.size()));
@@ -281,6 +362,8 @@ void SetTitleBar(ManagedWindow* t, bool active, bool new_title)
     }
     XFlush(dpy);
 }
+
+}  // namespace
 
 void RelieveWindow(ManagedWindow* t, Window target, int x, int y, int w, int h, GC light, GC dark,
                    int side)

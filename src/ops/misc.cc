@@ -34,9 +34,9 @@ void Destroy(ManagedWindow* t)
 {
     if (!t)
         return;
+    // Nothing below reads what the unmap did; the wait for the server at
+    // the end covers it.
     XUnmapWindow(dpy, t->frame_window.get());
-    if (!PPosOverride)
-        XSync(dpy, False);
 
     if (t == Scr.Hilite)
         Scr.Hilite = nullptr;
