@@ -51,3 +51,54 @@ def test_system_file_terminal_key_starts_a_terminal(session):
     pid = term.get_full_property(conn.intern_atom("_NET_WM_PID"), X.AnyPropertyType)
     if pid:
         os.kill(int(pid.value[0]), signal.SIGTERM)
+
+
+def test_system_file_cycles_the_focus_with_alt_f6(session):
+    from Xlib import X, XK
+    from Xlib.ext import xtest
+    from test_conditional import focus_id, start_named
+    session.start_wm(args=["-f", SYSTEM_RC], config=None)
+    ids = start_named(session, ["one", "two", "three"])
+    conn = session.conn
+    alt = conn.keysym_to_keycode(XK.XK_Alt_L)
+    shift = conn.keysym_to_keycode(XK.XK_Shift_L)
+    f6 = conn.keysym_to_keycode(XK.XK_F6)
+
+    def alt_f6(*held):
+        for k in (alt, *held):
+            xtest.fake_input(conn, X.KeyPress, k)
+        xtest.fake_input(conn, X.KeyPress, f6)
+        xtest.fake_input(conn, X.KeyRelease, f6)
+        for k in (*held, alt):
+            xtest.fake_input(conn, X.KeyRelease, k)
+        conn.sync()
+
+    # Through all the windows, the one left longest first; a window that
+    # got the focus goes to the front of the list.
+    for name in ("one", "two", "three", "one"):
+        alt_f6()
+        wait_for(lambda: focus_id(session) == ids[name], what=f"Alt+F6 to {name}")
+    # Back to the window that had the focus before.
+    alt_f6(shift)
+    wait_for(lambda: focus_id(session) == ids["three"], what="Shift+Alt+F6 back")
+    alt_f6(shift)
+    wait_for(lambda: focus_id(session) == ids["one"], what="Shift+Alt+F6 back again")
+
+
+def test_system_file_title_bar_double_click_maximizes(session):
+    from test_complex import move, press, release
+    from test_conditional import start_named
+    session.start_wm(args=["-f", SYSTEM_RC], config=None)
+    ids = start_named(session, ["other"], geometry={"other": "400x100+20+20"})
+    conn = session.conn
+    client = conn.create_resource_object("window", ids["other"])
+    frame = session.frame_of(client)
+    pos = conn.screen().root.translate_coords(client, 0, 0)
+    # Just above the client, left of the middle: its title bar, clear of
+    # the buttons.
+    move(conn, pos.x + 150, pos.y - 4)
+    width = frame.get_geometry().width
+    for _ in range(2):
+        press(conn, 1)
+        release(conn, 1)
+    wait_for(lambda: frame.get_geometry().width > 2 * width, what="the window maximized")
