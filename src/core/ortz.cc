@@ -667,7 +667,12 @@ void Done(bool restart, const char* command)
     }
     // Windows go back to the root at their desktop positions.
     MoveViewport(0, 0, false);
-    RunFunctionIfDefined("ExitFunction");
+    // Once: an ExitFunction that quits or restarts ends in here again.
+    static bool exit_function_ran = false;
+    if (!exit_function_ran) {
+        exit_function_ran = true;
+        RunFunctionIfDefined("ExitFunction");
+    }
     ClosePipes();
     Reborder();
 

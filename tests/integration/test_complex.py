@@ -44,6 +44,13 @@ def test_init_restart_and_exit_functions(session):
     assert marks(wm) == ["init", "exit", "restart", "exit"]
 
 
+def test_an_exit_function_that_quits_runs_once(session):
+    wm = session.start_wm(config=f"AddToFunc ExitFunction I {mark('exit')}\n+ I Quit\n")
+    wm.signal(signal.SIGTERM)
+    assert wm.wait_exit() == 0
+    assert marks(wm) == ["exit"]
+
+
 def test_no_start_up_functions_without_a_read(session):
     # The command defines the function but reads no file: start-up does not
     # end in the usual way and InitFunction stays unrun.
@@ -312,3 +319,21 @@ def test_only_i_lines_never_grab_the_pointer(session):
         conn.sync()
     assert not pointer_grabbed_by_someone(session)
     assert marks(session.wms[-1]) == ["a", "b"]
+
+
+def test_a_title_bar_function_acts_on_its_window(session):
+    from test_conditional import start_named
+    wm = session.start_wm(config=(
+        "Key F12 A A Exec touch $HOME/settled\n"
+        f"AddToFunc Where I {mark('i-$w')}\n+ C {mark('c-$w')}\n+ M {mark('m-$w')}\n"
+        "Mouse 1 T A Where\n"))
+    ids = start_named(session, ["other"], geometry={"other": "400x100+20+20"})
+    conn = session.conn
+    client = conn.create_resource_object("window", ids["other"])
+    pos = conn.screen().root.translate_coords(client, 0, 0)
+    move(conn, pos.x + 150, pos.y - 4)  # the title bar, clear of the buttons
+    press(conn, 1)
+    release(conn, 1)
+    w = f"{ids['other']:#x}"
+    wait_for(lambda: marks(wm) == [f"i-{w}", f"c-{w}"], what="the click on the title bar")
+    settled(session)
