@@ -71,6 +71,12 @@ static bool RefusesInput(const ManagedWindow* t)
     return t && t->wm_hints && (t->wm_hints->flags & InputHint) && !t->wm_hints->input;
 }
 
+// Ortzen's own no-focus window takes the focus at once. A command from a
+// module brings no fresh event time, and the server ignores a focus change
+// older than the last one: the keyboard would stay with a client while a
+// menu or a window pick runs.
+static Time FocusTime(Window w) { return w == Scr.NoFocusWin ? CurrentTime : lastTimestamp; }
+
 void SetFocus(Window w, ManagedWindow* Fw, bool by_pointer)
 {
     if (by_pointer && Fw && Fw != Scr.Focus && Fw != &Scr.OrtzRoot)
@@ -104,12 +110,12 @@ void SetFocus(Window w, ManagedWindow* Fw, bool by_pointer)
         w = Fw->icon_window;
 
     if ((Fw && (Fw->flags & IS_LENIENT)) || !RefusesInput(Fw)) {
-        XSetInputFocus(dpy, w, RevertToParent, lastTimestamp);
+        XSetInputFocus(dpy, w, RevertToParent, FocusTime(w));
         Scr.Focus = Fw;
         Scr.UnknownWinFocused = None;
     } else if (!(Scr.Focus && Scr.Focus->desk == Scr.CurrentDesk)) {
         // The client takes no input; keep the old focus when it is here.
-        XSetInputFocus(dpy, Scr.NoFocusWin, RevertToParent, lastTimestamp);
+        XSetInputFocus(dpy, Scr.NoFocusWin, RevertToParent, FocusTime(Scr.NoFocusWin));
         Scr.Focus = nullptr;
     }
 

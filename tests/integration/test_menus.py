@@ -499,3 +499,22 @@ Mouse 1 R N Popup Side
     assert menu[2:] == ((w + 10 + 3) if widened else w, h)
     tap(conn, "Escape")
     release(conn)
+
+
+def test_escape_closes_a_menu_opened_by_a_module_while_a_client_has_the_focus(session):
+    # No recent event gives the menu a fresh time stamp here: the keyboard
+    # must still come to the menu, not stay with the focused client.
+    conn = session.conn
+    mod = session.module()
+    start(session, 'AddToMenu m "M" Title\n+ "Item" Nop\n')
+    session.start_client("xterm", "-geometry", "30x8+200+200")
+    term = session.find_client("xterm")
+    session.wait_framed(term)
+    mod.command("Focus", window=term.id)
+    wait_for(lambda: conn.get_input_focus().focus.id == term.id, what="xterm focused")
+    for _ in range(3):
+        move(conn, 60, 60)
+        mod.send("PopUp m")
+        wait_menus(conn, 1)
+        tap(conn, "Escape")
+        wait_no_menus(conn)
