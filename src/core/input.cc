@@ -234,7 +234,7 @@ void HandleFocusIn()
 
 void HandleExpose()
 {
-    if (Event.xexpose.count != 0 || !Tmp_win)
+    if (Event.xexpose.count != 0 || !Tmp_win || ExposeIsStale(Tmp_win, Event.xexpose))
         return;
     if (Event.xany.window == Tmp_win->title_window)
         SetTitleBar(Tmp_win, Tmp_win == Scr.Hilite, false);

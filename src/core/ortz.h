@@ -165,6 +165,7 @@ struct ManagedWindow {
     unsigned long text_pixel = 0, back_pixel = 0;
     int no_button_mask = 0;
     int icon_box[4] = {-1, -1, 0, 0};
+    unsigned long painted_serial = 0;  // first request of the last full frame redraw
 
     int& client_x() { return attributes.x; }
     int& client_y() { return attributes.y; }

@@ -36,14 +36,60 @@ void Restyle(Window w, Pixmap stipple)
     XClearWindow(dpy, w);
 }
 
-// The queued Expose events of one frame's windows, counted in a single
-// pass over the event queue and then taken off it. Scanning the queue once
-// per decoration window made every redraw cost the queue's length times
-// the number of windows, and the queue is longest exactly when many
-// windows are mapped or released at once.
+// The Expose events of one frame's windows that wait at the head of the
+// event queue, taken off it before a redraw. A frame's windows are exposed
+// together, so their events arrive together; looking no further than the
+// head keeps a redraw from costing the queue's length, which is longest
+// exactly when many windows are mapped or released at once. Events of the
+// frame left further back are dropped when they come up if the redraw
+// painted every window after they were generated (ExposeIsStale).
 class FrameExposes {
 public:
     explicit FrameExposes(const ManagedWindow* t)
+    {
+        AddAll(t);
+        XEvent ev;
+        while (XEventsQueued(dpy, QueuedAlready) > 0) {
+            XPeekEvent(dpy, &ev);
+            int i = ev.type == Expose ? Find(ev.xexpose.window) : -1;
+            if (i < 0)
+                break;
+            XNextEvent(dpy, &ev);
+            ++count_[i];
+        }
+        first_request_ = NextRequest(dpy);
+    }
+
+    // Whether w is painted in this pass: it was exposed, or had Expose
+    // events queued, or every window is.
+    bool Paint(Window w, Window exposed_window)
+    {
+        int i = Find(w);
+        if ((i >= 0 && count_[i] > 0) || exposed_window == w || exposed_window == None)
+            return true;
+        skipped_ = true;
+        return false;
+    }
+
+    // Records on t when every window was painted by this pass.
+    void Done(ManagedWindow* t) const
+    {
+        if (!skipped_)
+            t->painted_serial = first_request_;
+    }
+
+    // Whether w is one of the windows a redraw of t paints.
+    static bool Member(const ManagedWindow* t, Window w)
+    {
+        FrameExposes wins;
+        wins.AddAll(t);
+        return wins.Find(w) >= 0;
+    }
+
+private:
+    FrameExposes() = default;
+
+    void AddAll(const ManagedWindow* t)
     {
         Add(t->frame_window.get());
         Add(t->title_window);
@@ -55,59 +101,29 @@ public:
             Add(t->side_windows[i]);
             Add(t->corner_windows[i]);
         }
-        // Nothing queued, nothing to look for (and no need to read or
-        // flush the connection to find out).
-        if (XEventsQueued(dpy, QueuedAlready) == 0)
-            return;
-        XEvent ev;
-        XCheckIfEvent(dpy, &ev, &FrameExposes::Tally, reinterpret_cast<XPointer>(this));
-        for (int i = 0; i < n_; ++i)
-            for (int k = 0; k < count_[i]; ++k)
-                XCheckTypedWindowEvent(dpy, win_[i], Expose, &ev);
     }
 
-    // How many Expose events of w were taken off the queue.
-    int Pending(Window w) const
-    {
-        for (int i = 0; i < n_; ++i)
-            if (win_[i] == w)
-                return count_[i];
-        return 0;
-    }
-
-private:
     void Add(Window w)
     {
         if (w != None && n_ < kMax)
             win_[n_++] = w;
     }
 
-    // Counts without removing: a removal ends XCheckIfEvent's pass.
-    static Bool Tally(Display*, XEvent* ev, XPointer arg)
+    int Find(Window w) const
     {
-        if (ev->type != Expose)
-            return False;
-        auto* self = reinterpret_cast<FrameExposes*>(arg);
-        for (int i = 0; i < self->n_; ++i)
-            if (self->win_[i] == ev->xexpose.window) {
-                ++self->count_[i];
-                break;
-            }
-        return False;
+        for (int i = 0; i < n_; ++i)
+            if (win_[i] == w)
+                return i;
+        return -1;
     }
 
     static constexpr int kMax = 2 + 2 * MAX_BUTTONS + 8;
     Window win_[kMax] = {};
     int count_[kMax] = {};
     int n_ = 0;
+    unsigned long first_request_ = 0;
+    bool skipped_ = false;
 };
-
-// Whether decoration window w is painted in this pass; its queued Expose
-// events are gone by now either way.
-bool ToPaint(const FrameExposes& queued, Window w, Window exposed_window)
-{
-    return queued.Pending(w) > 0 || exposed_window == w || exposed_window == None;
-}
 
 void DrawMiniIcon(const Picture* p, Window button)
 {
@@ -150,13 +166,21 @@ void Fill(GC gc, Window w, int x, int y, int width, int height)
 
 int flush_expose(Window target)
 {
-    if (XEventsQueued(dpy, QueuedAlready) == 0)
-        return 0;
-    XEvent dummy;
+    XEvent ev;
     int count = 0;
-    while (XCheckTypedWindowEvent(dpy, target, Expose, &dummy))
+    while (XEventsQueued(dpy, QueuedAlready) > 0) {
+        XPeekEvent(dpy, &ev);
+        if (ev.type != Expose || ev.xexpose.window != target)
+            break;
+        XNextEvent(dpy, &ev);
         ++count;
+    }
     return count;
+}
+
+bool ExposeIsStale(const ManagedWindow* t, const XExposeEvent& ev)
+{
+    return t && ev.serial < t->painted_serial && FrameExposes::Member(t, ev.window);
 }
 
 void InitDecorationGCs()
@@ -207,7 +231,7 @@ void SetBorder(ManagedWindow* t, bool active, bool force, Window exposed_window)
     }
 
     Window frame = t->frame_window.get();
-    const FrameExposes queued(t);
+    FrameExposes queued(t);
     if (t->flags & (HAS_TITLE | HAS_HANDLES)) {
         XSetWindowBorder(dpy, t->client_parent, Scr.DefaultBack);
         XSetWindowBorder(dpy, frame, Scr.DefaultBack);
@@ -222,7 +246,7 @@ void SetBorder(ManagedWindow* t, bool active, bool force, Window exposed_window)
                 continue;
             if (restyle)
                 Restyle(b, stipple);
-            if (!ToPaint(queued, b, exposed_window))
+            if (!queued.Paint(b, exposed_window))
                 continue;
             if (i == 0 && t->mini_icon)
                 DrawMiniIcon(t->mini_icon, b);
@@ -236,7 +260,7 @@ void SetBorder(ManagedWindow* t, bool active, bool force, Window exposed_window)
                 continue;
             if (restyle)
                 Restyle(b, stipple);
-            if (!ToPaint(queued, b, exposed_window))
+            if (!queued.Paint(b, exposed_window))
                 continue;
             // The rightmost button of a maximized window offers the way back.
             int number = (i == 0 && (t->flags & IS_MAXIMIZED)) ? 3 : 2 * i + 2;
@@ -252,7 +276,7 @@ void SetBorder(ManagedWindow* t, bool active, bool force, Window exposed_window)
             Window side = t->side_windows[i];
             if (restyle)
                 Restyle(side, stipple);
-            if (ToPaint(queued, side, exposed_window)) {
+            if (queued.Paint(side, exposed_window)) {
                 bool vertical = i % 2 == 1;
                 RelieveWindow(t, side, 0, 0, vertical ? t->handle_width : sw,
                               vertical ? sh : t->handle_width, Scr.LightEdgeGC, Scr.DarkEdgeGC,
@@ -261,7 +285,7 @@ void SetBorder(ManagedWindow* t, bool active, bool force, Window exposed_window)
             Window corner = t->corner_windows[i];
             if (restyle)
                 Restyle(corner, stipple);
-            if (ToPaint(queued, corner, exposed_window)) {
+            if (queued.Paint(corner, exposed_window)) {
                 int h = i < 2 ? t->corner_size : t->corner_size + t->frame_border;
                 RelieveWindow(t, corner, 0, 0, t->corner_size, h, Scr.LightEdgeGC,
                               Scr.DarkEdgeGC, 1 << i);
@@ -289,12 +313,13 @@ void SetBorder(ManagedWindow* t, bool active, bool force, Window exposed_window)
         XSetWindowBorder(dpy, frame, Scr.DefaultShadow);
         if (restyle)
             Restyle(frame, stipple);
-        if (ToPaint(queued, frame, exposed_window))
+        if (queued.Paint(frame, exposed_window))
             RelieveWindow(t, frame, 0, 0, t->frame_width + t->frame_border,
                           t->frame_height + t->frame_border, Scr.LightEdgeGC, Scr.DarkEdgeGC, 15);
         else
             XSetWindowBackground(dpy, t->client_parent, Scr.DefaultShadow);
     }
+    queued.Done(t);
     // Nothing here needs an answer from the server; waiting for one on
     // every redraw only stalled the event loop.
     XFlush(dpy);

@@ -20,8 +20,13 @@ void SetTitleBar(ManagedWindow* t, bool active, bool new_title);
 void RelieveWindow(ManagedWindow* t, Window target, int x, int y, int w, int h, GC light, GC dark,
                    int side);
 
-// Removes every queued Expose event of `target`; returns how many.
+// Removes the Expose events of `target` that wait at the head of the
+// event queue (where a window's exposures arrive); returns how many.
 int flush_expose(Window target);
+
+// Whether Expose event ev of one of t's decoration windows was generated
+// before a redraw that painted all of them, so it needs no drawing.
+bool ExposeIsStale(const ManagedWindow* t, const XExposeEvent& ev);
 
 // Makes the two decoration GCs that never change (BlackEdgeGC, WorkGC).
 void InitDecorationGCs();
