@@ -27,6 +27,15 @@ PROBE = os.path.join(HERE, "probe_module.py")
 
 TIMEOUT = float(os.environ.get("ORTZ_TEST_TIMEOUT", "20"))
 
+# A shell starts background jobs with SIGINT and SIGQUIT ignored, and Ortzen
+# keeps a termination signal it inherits ignored. Give the Ortzens under test
+# the dispositions of an interactive start wherever the suite was run from.
+if signal.getsignal(signal.SIGINT) == signal.SIG_IGN:
+    signal.signal(signal.SIGINT, signal.default_int_handler)
+for _sig in (signal.SIGHUP, signal.SIGQUIT):
+    if signal.getsignal(_sig) == signal.SIG_IGN:
+        signal.signal(_sig, signal.SIG_DFL)
+
 
 def _datadir():
     """The install directory compiled into the Ortzen under test."""
