@@ -478,7 +478,8 @@ int OrtzMain(int argc, char** argv)
     }
 
     XSetWindowAttributes attr{};
-    attr.event_mask = KeyPressMask | FocusChangeMask;
+    // PropertyChangeMask: the focus code reads the server time through it.
+    attr.event_mask = KeyPressMask | FocusChangeMask | PropertyChangeMask;
     attr.override_redirect = True;
     Scr.NoFocusWin = XCreateWindow(dpy, Scr.Root, -10, -10, 10, 10, 0, 0, InputOnly,
                                    CopyFromParent, CWEventMask | CWOverrideRedirect, &attr);

@@ -5,6 +5,8 @@
 
 #include <vector>
 
+#include <X11/Xatom.h>
+
 #include "config/functions.h"
 #include "core/events.h"
 #include "core/ortz.h"
@@ -71,11 +73,29 @@ static bool RefusesInput(const ManagedWindow* t)
     return t && t->wm_hints && (t->wm_hints->flags & InputHint) && !t->wm_hints->input;
 }
 
+// The server's time now, read from the PropertyNotify of an empty append to
+// the no-focus window; it becomes the latest event time too.
+static Time FreshServerTime()
+{
+    static const Atom stamp = XInternAtom(dpy, "_ORTZ_SERVER_TIME", False);
+    XChangeProperty(dpy, Scr.NoFocusWin, stamp, XA_STRING, 8, PropModeAppend, nullptr, 0);
+    XEvent ev;
+    XIfEvent(
+        dpy, &ev,
+        [](Display*, XEvent* e, XPointer) -> Bool {
+            return e->type == PropertyNotify && e->xproperty.window == Scr.NoFocusWin;
+        },
+        nullptr);
+    lastTimestamp = ev.xproperty.time;
+    return lastTimestamp;
+}
+
 // Ortzen's own no-focus window takes the focus at once. A command from a
 // module brings no fresh event time, and the server ignores a focus change
 // older than the last one: the keyboard would stay with a client while a
-// menu or a window pick runs.
-static Time FocusTime(Window w) { return w == Scr.NoFocusWin ? CurrentTime : lastTimestamp; }
+// menu or a window pick runs. A real time stamp, not CurrentTime, so that
+// later focus changes stamped with the latest event time still count.
+static Time FocusTime(Window w) { return w == Scr.NoFocusWin ? FreshServerTime() : lastTimestamp; }
 
 void SetFocus(Window w, ManagedWindow* Fw, bool by_pointer)
 {
