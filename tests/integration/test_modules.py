@@ -25,10 +25,14 @@ def managed(mod, res_name):
     """The WindowConfigured packet Send_WindowList gives for the window with
     that resource name, or None."""
     got = mod.command("Send_WindowList")
+    # A window captured while the command waited is announced first, with
+    # WindowAdded in front of its names: look on to the list's own entry.
     for i, p in enumerate(got):
         if p.type == P.ResourceName and p.text == res_name:
-            return next(c for c in reversed(got[:i]) if c.type == P.WindowConfigured
-                        and c.body[0] == p.body[0])
+            found = next((c for c in reversed(got[:i]) if c.type == P.WindowConfigured
+                          and c.body[0] == p.body[0]), None)
+            if found:
+                return found
     return None
 
 
