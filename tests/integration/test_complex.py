@@ -193,18 +193,19 @@ def read_when_written(path):
 def test_arguments_are_substituted(session):
     out = os.path.join(session.home, "args")
     mod = session.module()
+    # Each run writes a file of its own: the shells of the two Execs run
+    # side by side, in no set order.
     session.start_wm(config=(
         "AddToFunc Args I Exec echo '[$0] [$1] [$2] [$9] [$w]' "
-        f">> {out}.tmp && test $(wc -l < {out}.tmp) = $0 && mv {out}.tmp {out}\n"))
+        f"> {out}-$0.tmp && mv {out}-$0.tmp {out}-$0\n"))
     session.start_client("xlogo", "-geometry", "80x80+40+40")
     logo = session.find_client("xlogo")
     session.wait_framed(logo)
     # Through Function, then by the function's name alone, on a window.
     mod.command('Function Args 1 "two words"')
     mod.command("args 2 b c d e f g h i j k", window=logo.id)
-    assert read_when_written(out) == (
-        "[1] [two words] [$2] [$9] [$w]\n"
-        f"[2] [b] [c] [j] [{logo.id:#x}]\n")
+    assert read_when_written(f"{out}-1") == "[1] [two words] [$2] [$9] [$w]\n"
+    assert read_when_written(f"{out}-2") == f"[2] [b] [c] [j] [{logo.id:#x}]\n"
 
 
 # ---------------------------------------------------------------- names
