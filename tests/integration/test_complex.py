@@ -285,6 +285,34 @@ def test_window_lines_from_the_root_let_the_user_pick(session):
     assert not pointer_grabbed_by_someone(session)
 
 
+def test_a_focus_line_keeps_its_focus_after_the_grab(session):
+    from Xlib import XK
+    from test_dispatch import two_overlapping, focus_id, focus_on_no_focus_window
+    wm = session.start_wm(config=(
+        "ClickTime 5000\nKey F12 A A Exec touch $HOME/settled\n"
+        f"AddToFunc FocusIt C Focus\n+ C {mark('c')}\n"
+        "Mouse 1 T C FocusIt\n"))
+    two_overlapping(session)
+    logo, term = session.find_client("xlogo"), session.find_client("xterm")
+    wait_for(lambda: focus_id(session) == term.id, what="the newest window focused")
+    conn = session.conn
+    pos = conn.screen().root.translate_coords(logo, 0, 0)
+    move(conn, pos.x + 30, pos.y - 4)  # xlogo's title bar
+    # With Control: a bound click, not the click that focuses a window.
+    ctrl = conn.keysym_to_keycode(XK.XK_Control_L)
+    xtest.fake_input(conn, X.KeyPress, ctrl)
+    press(conn, 1)
+    # The release comes once the function watches the pointer (and holds
+    # the focus on its own window), so its time is later than that.
+    wait_for(lambda: focus_on_no_focus_window(session), what="the function to watch")
+    release(conn, 1)
+    xtest.fake_input(conn, X.KeyRelease, ctrl)
+    conn.sync()
+    wait_for(lambda: marks(wm) == ["c"], what="the click lines")
+    settled(session)
+    wait_for(lambda: focus_id(session) == logo.id, what="the focus kept on xlogo")
+
+
 def test_picking_the_root_runs_only_the_i_lines(session, bells):
     wm = session.start_wm(config=(
         "Key F12 A A Exec touch $HOME/settled\n"
