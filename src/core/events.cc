@@ -73,6 +73,7 @@ void InitEventHandlerJumpTable()
     EventHandlerJumpTable[ClientMessage]    = HandleClientMessage;
     if (ShapesSupported)
         EventHandlerJumpTable[ShapeEventBase + ShapeNotify] = HandleShapeNotify;
+    DropUnhandledStructureEvents();
 
     if (signal_pipe[0] < 0 && pipe2(signal_pipe, O_CLOEXEC | O_NONBLOCK) != 0)
         signal_pipe[0] = signal_pipe[1] = -1;

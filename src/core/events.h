@@ -16,6 +16,10 @@ extern EventHandler EventHandlerJumpTable[256];
 
 // Fills EventHandlerJumpTable; called once at start-up.
 void InitEventHandlerJumpTable();
+
+// Stops Xlib from queueing the structure notifications (create, configure,
+// reparent, gravity, circulate) for which the table has no handler.
+void DropUnhandledStructureEvents();
 // Returns true with a new event in *event; false when it only served modules.
 bool My_XNextEvent(Display* d, XEvent* event);
 void DispatchEvent();

@@ -1,0 +1,43 @@
+// Keeps structure notifications that no handler reads out of the event
+// queue. The root's substructure selection brings one for every frame made,
+// moved, restacked or reparented, and a burst of new windows used to queue
+// tens of thousands of them at once, each a queue entry that Xlib keeps
+// for good.
+#include "core/events.h"
+#include "core/ortz.h"
+
+// The extension interface; last, for it defines min and max as macros.
+#include <X11/Xlibint.h>
+#undef min
+#undef max
+
+namespace {
+
+using WireToEvent = Bool (*)(Display*, XEvent*, xEvent*);
+
+constexpr int kFiltered[] = {CreateNotify, ConfigureNotify, ReparentNotify, GravityNotify,
+                             CirculateNotify};
+
+WireToEvent default_conversion[LASTEvent] = {};
+
+// Xlib queues an event only when its conversion returns True. A type that
+// gets a handler in the table is queued again; nothing waits for these
+// types outside the table (XMaskEvent and the like).
+Bool ConvertOrDrop(Display* d, XEvent* event, xEvent* wire)
+{
+    const int type = wire->u.u.type & 0x7f;
+    if (type >= LASTEvent || !default_conversion[type])
+        return False;
+    if (!EventHandlerJumpTable[type])
+        return False;
+    return default_conversion[type](d, event, wire);
+}
+
+}  // namespace
+
+void DropUnhandledStructureEvents()
+{
+    for (int type : kFiltered)
+        if (!default_conversion[type])
+            default_conversion[type] = XESetWireToEvent(dpy, type, ConvertOrDrop);
+}
