@@ -67,7 +67,7 @@ void HandleMapRequestKeepRaised(Window keep_raised)
                 SetMapStateProp(Tmp_win, NormalState);
             }
             if (!PPosOverride)
-                XSync(dpy, False);
+                SyncIfPending();  // SetFocus may have waited just now
         }
     }
     if (!PPosOverride)
@@ -102,7 +102,7 @@ void HandleMapNotify()
         // Nothing else would draw a frame that is only a thin border.
         if (!(Tmp_win->flags & (HAS_TITLE | HAS_HANDLES)) && Tmp_win->handle_width <= 1)
             SetBorder(Tmp_win, false, true, Tmp_win->frame_window.get());
-        XSync(dpy, False);
+        SyncIfPending();
     }
     XFlush(dpy);
     Tmp_win->flags |= IS_MAPPED;

@@ -133,7 +133,7 @@ void SetupFrame(ManagedWindow* t, int x, int y, int w, int h, bool send_configur
 
     // Capture at start-up runs without waiting for the server each time.
     if (!PPosOverride)
-        XSync(dpy, False);
+        SyncIfPending();
 
     if (send_configure) {
         XEvent client_event{};

@@ -60,6 +60,14 @@ using XCursorRes = XResource<Cursor, XFreeCursor>;
 inline int FreeGCWrapper(Display* d, GC gc) { return XFreeGC(d, gc); }
 using XGC = XResource<GC, FreeGCWrapper>;
 
+// XSync, skipped when it has nothing to wait for: every request sent so far
+// has been answered or covered by an earlier sync already.
+inline void SyncIfPending()
+{
+    if (LastKnownRequestProcessed(dpy) != NextRequest(dpy) - 1)
+        XSync(dpy, False);
+}
+
 // Scoped server grab: an early return can never leave the server grabbed.
 // Grabs nest: the server does not count them, so only the outermost one
 // talks to it.

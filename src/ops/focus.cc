@@ -54,7 +54,7 @@ static bool IsClickToFocus(const ManagedWindow* t) { return t && (t->flags & IS_
 // Gives the ungrabbed click-to-focus window its focus-click grabs back.
 static void RegrabUngrabbed()
 {
-    XSync(dpy, False);
+    SyncIfPending();
     GrabFocusButtons(Scr.Ungrabbed);
     Scr.Ungrabbed = nullptr;
 }

@@ -101,5 +101,5 @@ void Destroy(ManagedWindow* t)
     delete t;  // XPtr members return the Xlib data
 
     if (!PPosOverride)
-        XSync(dpy, False);
+        SyncIfPending();
 }
