@@ -241,20 +241,30 @@ class BellWatcher:
                     self._cond.notify_all()
             data = data[max(4, 4 * length):]
 
+    def _flush(self):
+        """The server passes recorded requests on only when it next writes
+        to some client; a round trip makes it write, and what it recorded
+        before the reply comes on the data connection ahead of the reply."""
+        self.ctl.sync()
+
     def count(self):
+        """The bells rung so far (those the server received before now)."""
+        self._flush()
         with self._cond:
             return len(self.volumes)
 
     def wait_count(self, n, timeout=TIMEOUT):
         """Waits until at least n bells have rung; returns the volumes."""
         deadline = time.monotonic() + timeout
-        with self._cond:
-            while len(self.volumes) < n:
+        while True:
+            self._flush()
+            with self._cond:
+                if len(self.volumes) >= n:
+                    return list(self.volumes)
                 left = deadline - time.monotonic()
                 if left <= 0:
                     raise AssertionError(f"timed out waiting for bell {n}; rang {len(self.volumes)}")
                 self._cond.wait(min(left, 0.2))
-            return list(self.volumes)
 
     def close(self):
         try:
