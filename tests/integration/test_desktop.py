@@ -174,6 +174,8 @@ def test_windows_desk_moves_one_window(session):
     mod = session.module()
     session.start_wm()
     logo, frame = xlogo(session)
+    # The capture's own announcements may still be on their way.
+    mod.command("Nop")
 
     got = mod.command("WindowsDesk 2", window=logo.id)
     assert [p.signed[7] for p in got if p.type == P.WindowConfigured] == [2]
