@@ -12,6 +12,7 @@ from Xlib.protocol import event as xevent
 
 from conftest import P, wait_for
 from test_bindings import click, fired, mark, set_caps_lock, tap
+from test_menus import SYNC, settle
 from test_modules import managed
 
 
@@ -155,14 +156,16 @@ def test_unbound_key_over_a_frame_reaches_the_client(xsession):
 
 def test_any_button_window_binding_grabs_buttons_1_to_3(xsession):
     s = xsession
-    wm = s.start_wm(config=f"Mouse 0 W N {mark('any')}\n")
+    wm = s.start_wm(config=SYNC + f"Mouse 0 W N {mark('any')}\n")
     a = Client(s, "alpha", 50, 50)
     wait_for(lambda: has_focus(s, a), what="alpha focused")
     # One click at a time: after a bound click Ortzen waits for the buttons
-    # to be up and drops pointer events queued meanwhile.
+    # to be up and drops pointer events queued meanwhile, after the command
+    # has run.
     for n, button in enumerate((1, 2, 3), 1):
         click(s.conn, *a.point(10, 10), button=button)
         wait_for(lambda: wm.stderr().count("ortz-mark-any") == n, what=f"bound click {n}")
+        settle(s)
     assert not a.got(X.ButtonPress)
 
 
@@ -267,13 +270,14 @@ def test_caps_lock_click_focuses_a_window_that_had_the_focus_before(xsession):
 
 def test_corner_and_side_contexts(xsession):
     s = xsession
-    wm = s.start_wm(config=f"Mouse 1 F N {mark('corner')}\nMouse 1 S N {mark('side')}\n"
-                           f"Mouse 1 T N {mark('title')}\n")
+    wm = s.start_wm(config=SYNC + f"Mouse 1 F N {mark('corner')}\nMouse 1 S N {mark('side')}\n"
+                                  f"Mouse 1 T N {mark('title')}\n")
     a = Client(s, "alpha", 100, 100, w=300, h=200)
     wait_for(lambda: has_focus(s, a), what="alpha focused")
     g = a.frame().get_geometry()
     click(s.conn, g.x + 2, g.y + 2)  # top-left corner handle
     wm.expect_diag("ERROR", "Read", "file 'ortz-mark-corner' not found")
+    settle(s)  # the next click must not meet the end of this one
     click(s.conn, g.x + g.width // 2, g.y + 2)  # top side
     wm.expect_diag("ERROR", "Read", "file 'ortz-mark-side' not found")
     assert not fired(wm, "title")
