@@ -83,6 +83,15 @@ def release(conn, button=3):
     conn.sync()
 
 
+def buttons(conn, *kinds, button=3):
+    """Presses and releases sent together: the server stamps them one right
+    after the other, however slowly this test runs, so the gap between them
+    stays far inside the click time."""
+    for kind in kinds:
+        xtest.fake_input(conn, kind, button)
+    conn.sync()
+
+
 def settled(session):
     """Waits until Ortzen is back in its main loop (it answers a key)."""
     path = os.path.join(session.home, "settled")
@@ -121,21 +130,16 @@ def gesture_wm(session, click=1000):
 def test_click_double_click_and_second_press_held(session):
     wm = gesture_wm(session)
     conn = session.conn
-    press(conn)
-    release(conn)
+    buttons(conn, X.ButtonPress, X.ButtonRelease)
     # A single click waits for a second press that does not come.
     wait_for(lambda: marks(wm) == ["i-root", "click-root"], what="a click")
     settled(session)
 
-    for _ in range(2):
-        press(conn)
-        release(conn)
+    buttons(conn, X.ButtonPress, X.ButtonRelease, X.ButtonPress, X.ButtonRelease)
     wait_for(lambda: marks(wm)[2:] == ["i-root", "double-root"], what="a double click")
     settled(session)
 
-    press(conn)
-    release(conn)
-    press(conn)
+    buttons(conn, X.ButtonPress, X.ButtonRelease, X.ButtonPress)
     try:
         wait_for(lambda: marks(wm)[4:] == ["i-root", "held-again-root"],
                  what="a click and a held second press")
