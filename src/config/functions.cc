@@ -27,6 +27,7 @@
 #include "modules/module.h"
 #include "ops/move.h"
 #include "ops/focus.h"
+#include "ops/resize.h"
 
 // Row order matters: find_func_type matches by prefix, so a keyword shadows
 // later keywords that begin with it (Quit before QuitScreen).
@@ -70,7 +71,7 @@ constexpr FuncRow func_config[] = {
     { "ModulePath",          F_MODULE_PATH,        setModulePath },
     { "Module",              F_MODULE,             executeModule },
     { "Mouse",               F_MOUSE,              ParseMouseEntry },
-    { "Move",                F_MOVE,               nullptr },
+    { "Move",                F_MOVE,               move_window },
     { "Nop",                 F_NOP,                Nop_func },
     { "Next",                F_NEXT,               NextFunc },
     { "None",                F_NONE,               NoneFunc },
@@ -87,7 +88,7 @@ constexpr FuncRow func_config[] = {
     { "Read",                F_READ,               ReadFile },
     { "Recapture",           F_RECAPTURE,          Recapture },
     { "Refresh",             F_REFRESH,            refresh_function },
-    { "Resize",              F_RESIZE,             nullptr },
+    { "Resize",              F_RESIZE,             resize_window },
     { "Restart",             F_RESTART,            restart_function },
     { "KillModule",          F_ZAP,                kill_module_func },
     { "Scroll",              F_SCROLL,             scroll },

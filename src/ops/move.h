@@ -1,8 +1,40 @@
-// Keyboard steering of the pointer during modal loops (menus, moves,
-// resizes, window selection).
+// Interactive move of windows and icons, the position window, the XOR
+// outline, and the keyboard steering of the pointer shared by the modal
+// loops (menus, moves, resizes, window selection).
 #pragma once
 
 #include <X11/Xlib.h>
+
+#include "config/functions.h"
+
+struct ManagedWindow;
+
+// Move: to the position in the arguments (percent of the screen, or pixels
+// with p), or by dragging with the pointer or the keyboard.
+CommandFn move_window;
+
+// The whole interactive drag of `target` (the frame, or an icon window of
+// t): grabs, runs moveLoop and releases. *FinalX, *FinalY get the spot;
+// they are left alone when the pointer could not be grabbed.
+void InteractiveMove(Window target, ManagedWindow* t, int* FinalX, int* FinalY, XEvent* eventp);
+
+// The drag loop: the outline's (or the window's, when opaque) top-left
+// corner follows the pointer at offset (XOffset, YOffset) until a button is
+// released (Return, space), or Escape gives back the starting position.
+// With outline_first the outline is drawn before the first motion.
+void moveLoop(ManagedWindow* t, int XOffset, int YOffset, int Width, int Height, int* FinalX,
+              int* FinalY, bool opaque, bool outline_first);
+
+// Shows " %+-4d %+-4d " in the position window; first redraws its relief.
+void DisplayPosition(const ManagedWindow* t, int x, int y, bool first);
+
+// Moves the XOR outline to the rectangle; (0, 0, 0, 0) removes it. Drawn on
+// the root including inferiors, so the server must be grabbed meanwhile.
+void MoveOutline(int x, int y, int width, int height);
+
+// Draws `text` centred in the position window; first clears it all and
+// draws its raised relief, otherwise only the text area is cleared.
+void DrawSizeWindowText(const char* text, bool first);
 
 // Turns a key press into pointer motion (arrows and h j k l, b f p n; one
 // menu entry per step, 1 pixel with Control, 100 with Shift), into an event

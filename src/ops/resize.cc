@@ -1,9 +1,31 @@
-// Size constraints from the client's ICCCM size hints.
+// Resizing frames: the Resize command and its drag, the size display, and
+// the size constraints from the client's ICCCM size hints.
 #include "ops/resize.h"
 
+#include <X11/keysym.h>
+
+#include <algorithm>
+#include <cstdio>
+
+#include "config/decorations.h"
+#include "core/events.h"
+#include "core/input.h"
 #include "core/ortz.h"
+#include "decor/colormaps.h"
+#include "decor/frame.h"
+#include "lib/strutils.h"
+#include "menus/menus.h"
+#include "ops/move.h"
 
 int xmotion = 0, ymotion = 0;
+
+// The drag's rectangles (inside the frame's X border): where it began and
+// where the outline is now; the pointer's distance from the moving edges;
+// the size shown last.
+static int origx, origy, origWidth, origHeight;
+static int dragx, dragy, dragWidth, dragHeight;
+static int XOffset, YOffset;
+static int last_width, last_height;
 
 // A multiple of inc not above a (inc 1 leaves a as it is).
 static int mult(int a, int inc) { return inc == 1 ? a : (a / inc) * inc; }
@@ -72,4 +94,265 @@ void ConstrainSize(const ManagedWindow* tmp_win, int* widthp, int* heightp)
     }
     *widthp = dw + 2 * hl;
     *heightp = dh + th + 2 * hl;
+}
+
+void DisplaySize(const ManagedWindow* tmp_win, int width, int height, bool first)
+{
+    if (width == last_width && height == last_height && !first)
+        return;
+    last_width = width;
+    last_height = height;
+    const XSizeHints& h = tmp_win->size_hints;
+    const int width_inc = h.width_inc > 0 ? h.width_inc : 1;
+    const int height_inc = h.height_inc > 0 ? h.height_inc : 1;
+    const int hl = tmp_win->handle_width;
+    const int w = (width - 2 * hl - h.base_width) / width_inc;
+    const int hgt = (height - tmp_win->title_height - 2 * hl - h.base_height) / height_inc;
+    char text[64];
+    snprintf(text, sizeof text, " %4d x %-4d ", w, hgt);
+    // The window is as wide as 13 characters of the widest digits.
+    text[13] = '\0';
+    DrawSizeWindowText(text, first);
+}
+
+// The outline of a resize runs along the middle of the handles.
+static void DrawResizeOutline(const ManagedWindow* t)
+{
+    const int fb = t->frame_border, hl = t->handle_width;
+    MoveOutline(dragx - fb + hl / 2, dragy - fb + hl / 2, dragWidth + 2 * fb - hl,
+                dragHeight + 2 * fb - hl);
+}
+
+// After choosing an edge: the pointer's distance from the edges that move.
+static void EdgeOffsets(int x, int y)
+{
+    XOffset = x - dragx;
+    YOffset = y - dragy;
+    if (ymotion < 0)
+        YOffset = dragHeight - YOffset;
+    if (xmotion < 0)
+        XOffset = dragWidth - XOffset;
+}
+
+void DoResize(int x, int y, ManagedWindow* tmp_win)
+{
+    const int ox = origx, oy = origy, ow = origWidth, oh = origHeight;
+    if (xmotion == 0 && ymotion == 0) {
+        // The edge or corner the pointer leaves the starting rectangle by;
+        // within a quarter of a side from a corner, that corner.
+        if (y > oy && y < oy + oh - 1) {
+            if (x <= ox || x >= ox + ow - 1) {
+                xmotion = x <= ox ? 1 : -1;
+                const int q = oh / 4;
+                if (y <= oy + q)
+                    ymotion = 1;
+                else if (y >= oy + oh - q - 1)
+                    ymotion = -1;
+            }
+        } else {
+            ymotion = y <= oy ? 1 : -1;
+            const int q = ow / 4;
+            if (x <= ox + q)
+                xmotion = 1;
+            else if (x >= ox + ow - q - 1)
+                xmotion = -1;
+        }
+        if (xmotion || ymotion)
+            EdgeOffsets(x, y);
+    }
+
+    bool changed = false;
+    if (ymotion == 1 && y < oy + oh - 1) {
+        dragy = y - YOffset;
+        dragHeight = oy + oh - y + YOffset;
+        changed = true;
+    } else if (ymotion == -1 && y > oy) {
+        dragy = oy;
+        dragHeight = y - oy + 1 + YOffset;
+        changed = true;
+    }
+    if (xmotion == 1 && x < ox + ow - 1) {
+        dragx = x - XOffset;
+        dragWidth = ox + ow - x + XOffset;
+        changed = true;
+    } else if (xmotion == -1 && x > ox) {
+        dragx = ox;
+        dragWidth = x - ox + 1 + XOffset;
+        changed = true;
+    }
+    if (changed) {
+        ConstrainSize(tmp_win, &dragWidth, &dragHeight);
+        // The opposite edge stays put whatever the rounding did.
+        if (xmotion == 1)
+            dragx = ox + ow - dragWidth;
+        if (ymotion == 1)
+            dragy = oy + oh - dragHeight;
+        DrawResizeOutline(tmp_win);
+    }
+    DisplaySize(tmp_win, dragWidth, dragHeight, false);
+}
+
+// The edges a press on a side or corner handle moves.
+static void EdgesFromHandle(const ManagedWindow* t, Window pressed)
+{
+    static constexpr int sides[4][2] = {{0, 1}, {-1, 0}, {0, -1}, {1, 0}};
+    static constexpr int corners[4][2] = {{1, 1}, {-1, 1}, {1, -1}, {-1, -1}};
+    for (int i = 0; i < 4; ++i) {
+        if (pressed == t->side_windows[i]) {
+            xmotion = sides[i][0];
+            ymotion = sides[i][1];
+        }
+        if (pressed == t->corner_windows[i]) {
+            xmotion = corners[i][0];
+            ymotion = corners[i][1];
+        }
+    }
+}
+
+// The root position of the event that started a command; the pointer's
+// when there is none (a module's command).
+static void EventRootPosition(const XEvent* e, int& x, int& y)
+{
+    if (e && (e->type == ButtonPress || e->type == ButtonRelease)) {
+        x = e->xbutton.x_root;
+        y = e->xbutton.y_root;
+        return;
+    }
+    if (e && (e->type == KeyPress || e->type == KeyRelease)) {
+        x = e->xkey.x_root;
+        y = e->xkey.y_root;
+        return;
+    }
+    if (e && e->type == MotionNotify) {
+        x = e->xmotion.x_root;
+        y = e->xmotion.y_root;
+        return;
+    }
+    Window root, child;
+    int wx, wy;
+    unsigned int mask;
+    XQueryPointer(dpy, Scr.Root, &root, &child, &x, &y, &wx, &wy, &mask);
+}
+
+// The drag itself; true when it ended with a release (not aborted).
+static bool ResizeLoop(ManagedWindow* t)
+{
+    constexpr long wait_mask = KeyPressMask | ButtonPressMask | ButtonReleaseMask |
+                               PointerMotionMask | ButtonMotionMask | ExposureMask;
+    for (;;) {
+        XEvent ev;
+        XMaskEvent(dpy, wait_mask, &ev);
+        StashEventTime(&ev);
+        if (ev.type == MotionNotify) {
+            // Catch up with the pointer, but never past a release.
+            while (ev.type != ButtonRelease &&
+                   XCheckMaskEvent(dpy, ButtonMotionMask | PointerMotionMask | ButtonReleaseMask,
+                                   &ev))
+                StashEventTime(&ev);
+        }
+        if (ev.type == KeyPress)
+            Keyboard_shortcuts(&ev, ButtonRelease);
+        switch (ev.type) {
+        case ButtonPress:
+            XAllowEvents(dpy, ReplayPointer, CurrentTime);
+            break;
+        case KeyPress:
+            if (XLookupKeysym(&ev.xkey, 0) == XK_Escape)
+                return false;
+            break;
+        case ButtonRelease:
+            return true;
+        case MotionNotify:
+            DoResize(ev.xmotion.x_root, ev.xmotion.y_root, t);
+            break;
+        default:
+            MoveOutline(0, 0, 0, 0);
+            Event = ev;
+            DispatchEvent();
+            DrawResizeOutline(t);
+            break;
+        }
+    }
+}
+
+void resize_window(XEvent* eventp, Window w, ManagedWindow* tmp_win, int context,
+                   const char* action, int*)
+{
+    if (DeferExecution(eventp, w, tmp_win, context, MOVE, ButtonPress) || !tmp_win)
+        return;
+    if (!check_allowed_function2(F_RESIZE, tmp_win)) {
+        RingBell();
+        return;
+    }
+    int val1 = 0, val2 = 0, unit1 = 0, unit2 = 0;
+    const int n = GetTwoArguments(action ? action : "", &val1, &val2, &unit1, &unit2);
+    tmp_win->flags &= ~IS_MAXIMIZED;
+    if (tmp_win->flags & IS_ICONIFIED)
+        return;
+
+    const int hl = tmp_win->handle_width, fb = tmp_win->frame_border;
+    if (Scr.DrawGC)
+        XSetLineAttributes(dpy, Scr.DrawGC, static_cast<unsigned>(std::max(hl - 1, 0)), LineSolid,
+                           CapButt, JoinMiter);
+
+    if (n == 2) {
+        int width = val1 * unit1 / 100 + 2 * hl;
+        int height = val2 * unit2 / 100 + 2 * hl + tmp_win->title_height;
+        ConstrainSize(tmp_win, &width, &height);
+        SetupFrame(tmp_win, tmp_win->frame_x, tmp_win->frame_y, width, height, false);
+        return;
+    }
+
+    InstallRootColormap();
+    if (menuFromFrameOrWindowOrTitlebar)
+        XFlush(dpy);
+    if (!GrabEm(MOVE)) {
+        RingBell();
+        UninstallRootColormap();
+        return;
+    }
+    XGrabServer(dpy);
+    // Paging at the edges during the drag never wraps around.
+    const uint32_t wrap = Scr.flags & (EdgeWrapX | EdgeWrapY);
+    Scr.flags &= ~(EdgeWrapX | EdgeWrapY);
+
+    Window root;
+    int gx = tmp_win->frame_x, gy = tmp_win->frame_y;
+    unsigned int gw = static_cast<unsigned>(tmp_win->frame_width),
+                 gh = static_cast<unsigned>(tmp_win->frame_height), bw, depth;
+    XGetGeometry(dpy, tmp_win->frame_window.get(), &root, &gx, &gy, &gw, &gh, &bw, &depth);
+    int ex, ey;
+    EventRootPosition(eventp, ex, ey);
+    XOffset = ex - gx;
+    YOffset = ey - gy;
+    origx = dragx = gx + fb;
+    origy = dragy = gy + fb;
+    origWidth = dragWidth = static_cast<int>(gw);
+    origHeight = dragHeight = static_cast<int>(gh);
+    xmotion = ymotion = 0;
+    last_width = last_height = 0;
+
+    XMapRaised(dpy, Scr.SizeWindow);
+    DisplaySize(tmp_win, origWidth, origHeight, true);
+    if (PressedW != None && PressedW != Scr.Root)
+        EdgesFromHandle(tmp_win, PressedW);
+    if (ymotion < 0)
+        YOffset = dragHeight - YOffset;
+    if (xmotion < 0)
+        XOffset = dragWidth - XOffset;
+    DrawResizeOutline(tmp_win);
+
+    const bool finished = ResizeLoop(tmp_win);
+
+    MoveOutline(0, 0, 0, 0);
+    XUnmapWindow(dpy, Scr.SizeWindow);
+    if (finished) {
+        ConstrainSize(tmp_win, &dragWidth, &dragHeight);
+        SetupFrame(tmp_win, dragx - fb, dragy - fb, dragWidth, dragHeight, false);
+    }
+    UninstallRootColormap();
+    XUngrabServer(dpy);
+    UngrabEm();
+    xmotion = ymotion = 0;
+    Scr.flags |= wrap;
 }
