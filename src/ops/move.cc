@@ -14,6 +14,7 @@
 #include "decor/borders.h"
 #include "decor/colormaps.h"
 #include "decor/frame.h"
+#include "desktop/virtual.h"
 #include "lib/strutils.h"
 #include "menus/menus.h"
 #include "modules/module.h"
@@ -148,9 +149,13 @@ void moveLoop(ManagedWindow* t, int XOffset, int YOffset, int Width, int Height,
             *FinalY = yt;
             finished = true;
             break;
-        case MotionNotify:
-            xl = ev.xmotion.x_root + XOffset;
-            yt = ev.xmotion.y_root + YOffset;
+        case MotionNotify: {
+            // At a screen edge the desktop may page by a whole screen; the
+            // pointer then comes back from the opposite edge.
+            int rx = ev.xmotion.x_root, ry = ev.xmotion.y_root, dx = 0, dy = 0;
+            HandlePaging(Scr.MyDisplayWidth, Scr.MyDisplayHeight, &rx, &ry, &dx, &dy, false);
+            xl = rx + XOffset;
+            yt = ry + YOffset;
             SnapToEdges(t, xl, yt, Width, Height);
             if (!opaque) {
                 MoveOutline(xl, yt, Width, Height);
@@ -168,6 +173,7 @@ void moveLoop(ManagedWindow* t, int XOffset, int YOffset, int Width, int Height,
             }
             DisplayPosition(t, xl + Scr.Vx, yt + Scr.Vy, false);
             break;
+        }
         default:
             // Exposures: let the windows repaint without the outline on them.
             if (!opaque)

@@ -13,6 +13,7 @@
 #include "core/ortz.h"
 #include "decor/colormaps.h"
 #include "decor/frame.h"
+#include "desktop/virtual.h"
 #include "lib/strutils.h"
 #include "menus/menus.h"
 #include "ops/move.h"
@@ -262,9 +263,17 @@ static bool ResizeLoop(ManagedWindow* t)
             break;
         case ButtonRelease:
             return true;
-        case MotionNotify:
-            DoResize(ev.xmotion.x_root, ev.xmotion.y_root, t);
+        case MotionNotify: {
+            // A page change carries the rectangles along with the desktop.
+            int px = ev.xmotion.x_root, py = ev.xmotion.y_root, dx = 0, dy = 0;
+            HandlePaging(Scr.EdgeScrollX, Scr.EdgeScrollY, &px, &py, &dx, &dy, false);
+            origx -= dx;
+            origy -= dy;
+            dragx -= dx;
+            dragy -= dy;
+            DoResize(px, py, t);
             break;
+        }
         default:
             MoveOutline(0, 0, 0, 0);
             Event = ev;
