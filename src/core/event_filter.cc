@@ -5,6 +5,7 @@
 // for good.
 #include "core/events.h"
 #include "core/ortz.h"
+#include "decor/borders.h"
 
 // The extension interface; last, for it defines min and max as macros.
 #include <X11/Xlibint.h>
@@ -19,6 +20,15 @@ constexpr int kFiltered[] = {CreateNotify, ConfigureNotify, ReparentNotify, Grav
                              CirculateNotify};
 
 WireToEvent default_conversion[LASTEvent] = {};
+WireToEvent default_expose = nullptr;
+
+// An exposure that the last full frame redraw has painted over already.
+Bool ConvertExpose(Display* d, XEvent* event, xEvent* wire)
+{
+    if (!default_expose(d, event, wire))
+        return False;
+    return !ExposeCoveredOnArrival(event->xexpose);
+}
 
 // Xlib queues an event only when its conversion returns True. A type that
 // gets a handler in the table is queued again; nothing waits for these
@@ -40,4 +50,6 @@ void DropUnhandledStructureEvents()
     for (int type : kFiltered)
         if (!default_conversion[type])
             default_conversion[type] = XESetWireToEvent(dpy, type, ConvertOrDrop);
+    if (!default_expose)
+        default_expose = XESetWireToEvent(dpy, Expose, ConvertExpose);
 }

@@ -58,6 +58,10 @@ void HandleMapRequestKeepRaised(Window keep_raised)
             } else if (Tmp_win->desk == Scr.CurrentDesk) {
                 XMapWindow(dpy, Tmp_win->client_window);
                 XMapWindow(dpy, Tmp_win->frame_window.get());
+                // Drawn now, before the exposures of the map are read: they
+                // are then dropped as they arrive instead of queueing up
+                // behind the rest of a burst of new windows.
+                SetBorder(Tmp_win, Scr.Hilite == Tmp_win, true, None);
                 Tmp_win->flags |= IS_MAP_PENDING;
                 SetMapStateProp(Tmp_win, NormalState);
                 if (IsClickToFocus(Tmp_win) && (!Scr.Focus || IsClickToFocus(Scr.Focus)))

@@ -74,8 +74,17 @@ public:
     // Records on t when every window was painted by this pass.
     void Done(ManagedWindow* t) const
     {
-        if (!skipped_)
-            t->painted_serial = first_request_;
+        if (skipped_)
+            return;
+        t->painted_serial = first_request_;
+        last_full_ = *this;
+    }
+
+    // Whether w belongs to the frame redrawn in full last and the event
+    // with this serial came before that redraw.
+    static bool CoveredByLastRedraw(Window w, unsigned long serial)
+    {
+        return serial < last_full_.first_request_ && last_full_.Find(w) >= 0;
     }
 
     // Whether w is one of the windows a redraw of t paints.
@@ -123,7 +132,10 @@ private:
     int n_ = 0;
     unsigned long first_request_ = 0;
     bool skipped_ = false;
+    static FrameExposes last_full_;
 };
+
+FrameExposes FrameExposes::last_full_;
 
 void DrawMiniIcon(const Picture* p, Window button)
 {
@@ -181,6 +193,11 @@ int flush_expose(Window target)
 bool ExposeIsStale(const ManagedWindow* t, const XExposeEvent& ev)
 {
     return t && ev.serial < t->painted_serial && FrameExposes::Member(t, ev.window);
+}
+
+bool ExposeCoveredOnArrival(const XExposeEvent& ev)
+{
+    return FrameExposes::CoveredByLastRedraw(ev.window, ev.serial);
 }
 
 void InitDecorationGCs()

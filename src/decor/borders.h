@@ -28,5 +28,10 @@ int flush_expose(Window target);
 // before a redraw that painted all of them, so it needs no drawing.
 bool ExposeIsStale(const ManagedWindow* t, const XExposeEvent& ev);
 
+// The same test against the frame redrawn in full last, without a record
+// lookup, for an event that is just being read: a frame painted right
+// after it was mapped keeps the exposures of that map out of the queue.
+bool ExposeCoveredOnArrival(const XExposeEvent& ev);
+
 // Makes the two decoration GCs that never change (BlackEdgeGC, WorkGC).
 void InitDecorationGCs();
