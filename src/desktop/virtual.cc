@@ -17,6 +17,7 @@
 #include "modules/module.h"
 #include "ops/focus.h"
 #include "ops/icons.h"
+#include "ops/move.h"
 
 namespace {
 
@@ -374,6 +375,8 @@ void HandlePaging(int step_x, int step_y, int* x, int* y, int* delta_x, int* del
     unsigned mask;
     if (!XQueryPointer(dpy, Scr.Root, &root, &child, &px, &py, &wx, &wy, &mask))
         return;
+    // An outline of a move or resize would stay behind on the old view.
+    MoveOutline(0, 0, 0, 0);
 
     if (Scr.VxMax > 0)
         *delta_x = px <= 1 ? -step_x : px >= W - 2 ? step_x : 0;
