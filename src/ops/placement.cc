@@ -1,10 +1,11 @@
-// Placement of new windows. For now every window keeps the position it
-// asked for, adjusted for its window gravity so that a window anchored at
-// the bottom or right keeps that edge where it asked; smart, cascading and
-// manual placement come later.
+// Placement of new windows: their desk, and where their frame goes. A
+// position the user or the program chose is kept, adjusted for the window
+// gravity; otherwise the style chooses between the first free spot and a
+// cascade from the top-left.
 #include "ops/placement.h"
 
 #include <X11/Xutil.h>
+
 
 #include "config/style.h"
 #include "core/add_window.h"
@@ -64,12 +65,52 @@ static int ChooseDesk(ManagedWindow* t, uint32_t style_bits, int style_desk)
     return desk;
 }
 
-bool PlaceWindow(ManagedWindow* t, uint32_t style_bits, int style_desk)
+void SmartPlacement(const ManagedWindow* t, int width, int height, int* x, int* y)
 {
-    int gx, gy;
-    GravityOffsets(t, gx, gy);
-    t->desk = ChooseDesk(t, style_bits, style_desk);
+    int test_x = 0, test_y = 0;
+    bool found = false;
+    for (test_y = 0; test_y + height < Scr.MyDisplayHeight && !found; ++test_y) {
+        for (test_x = 0; test_x + width < Scr.MyDisplayWidth && !found; ++test_x) {
+            found = true;
+            for (const ManagedWindow* o = Scr.OrtzRoot.next; o; o = o->next) {
+                if (o == t || o->desk != Scr.CurrentDesk || (o->flags & IS_ICONIFIED))
+                    continue;
+                const int tx = o->frame_x, ty = o->frame_y;
+                const int tw = o->frame_width + 2 * o->frame_border;
+                const int th = o->frame_height + 2 * o->frame_border;
+                // Touching counts as overlapping.
+                if (tx <= test_x + width && tx + tw >= test_x && ty <= test_y + height &&
+                    ty + th >= test_y) {
+                    found = false;
+                    test_x = tx + tw;
+                    break;
+                }
+            }
+        }
+    }
+    // Both counters have stepped once more past the free spot.
+    *x = found ? test_x : -1;
+    *y = found ? test_y : -1;
+}
 
+// The next cascade spot: down and right by a title height each time, back
+// near the top-left once half the screen is passed.
+static void NextCascadeSpot(int& x, int& y)
+{
+    Scr.randomx += Scr.TitleHeight;
+    if (Scr.randomx > Scr.MyDisplayWidth / 2)
+        Scr.randomx = Scr.TitleHeight;
+    Scr.randomy += 2 * Scr.TitleHeight;
+    if (Scr.randomy > Scr.MyDisplayHeight / 2)
+        Scr.randomy = 2 * Scr.TitleHeight;
+    x = Scr.randomx;
+    y = Scr.randomy;
+}
+
+// The position the client asked for, adjusted for its gravity: a window
+// anchored at the bottom or right keeps that edge where it asked.
+static bool KeepRequestedPosition(ManagedWindow* t, int gx, int gy)
+{
     t->x_gravity_offset = t->client_x();
     t->y_gravity_offset = t->client_y();
     t->client_y() -= gy * (t->frame_border - t->old_border_width);
@@ -78,5 +119,59 @@ bool PlaceWindow(ManagedWindow* t, uint32_t style_bits, int style_desk)
         t->client_y() -= 2 * t->handle_width + t->title_height;
     if (gx > 0)
         t->client_x() -= 2 * t->handle_width;
+    return true;
+}
+
+bool PlaceWindow(ManagedWindow* t, uint32_t style_bits, int style_desk)
+{
+    int gx, gy;
+    GravityOffsets(t, gx, gy);
+    t->desk = ChooseDesk(t, style_bits, style_desk);
+
+    const long hint_flags = t->size_hints.flags;
+    const bool keep = (t->flags & IS_TRANSIENT) || (hint_flags & USPosition) ||
+                      ((hint_flags & PPosition) && !(style_bits & STYLE_NO_PPOSITION)) ||
+                      PPosOverride ||
+                      (t->wm_hints && (t->wm_hints->flags & StateHint) &&
+                       t->wm_hints->initial_state == IconicState);
+    if (keep)
+        return KeepRequestedPosition(t, gx, gy);
+
+    const int fw = t->frame_width + 2 * t->frame_border;
+    const int fh = t->frame_height + 2 * t->frame_border;
+    int x = -1, y = -1;
+    if (style_bits & STYLE_RANDOM_PLACEMENT) {
+        if (style_bits & STYLE_SMART_PLACEMENT)
+            SmartPlacement(t, fw, fh, &x, &y);
+        if (x < 0)
+            NextCascadeSpot(x, y);
+        const int bw = t->old_border_width, fb = t->frame_border, hl = t->handle_width;
+        t->client_x() = x - bw;
+        t->client_y() = y - bw;
+        const int frame_x = t->client_x() + bw - fb, frame_y = t->client_y() + bw - fb;
+        // A window that would cross the right or bottom edge is pushed back.
+        if (frame_x + t->frame_width + 2 * hl > Scr.MyDisplayWidth) {
+            t->client_x() = Scr.MyDisplayWidth - t->client_width() - bw + fb - 2 * hl;
+            Scr.randomx = 0;
+        }
+        if (frame_y + 2 * hl + t->title_height + t->frame_height > Scr.MyDisplayHeight) {
+            t->client_y() = Scr.MyDisplayHeight - t->client_height() - bw + fb -
+                            t->title_height - 2 * hl;
+            Scr.randomy = 0;
+        }
+        t->x_gravity_offset = t->client_x() - fb;
+        t->y_gravity_offset = t->client_y() - fb;
+        return true;
+    }
+
+    if (style_bits & STYLE_SMART_PLACEMENT)
+        SmartPlacement(t, fw, fh, &x, &y);
+    // No free spot: the window goes where it asked to be.
+    if (x < 0)
+        return KeepRequestedPosition(t, gx, gy);
+    t->client_x() = x - t->old_border_width + t->frame_border;
+    t->client_y() = y - t->old_border_width + t->frame_border;
+    t->x_gravity_offset = x;
+    t->y_gravity_offset = y;
     return true;
 }

@@ -11,3 +11,8 @@ struct ManagedWindow;
 // offsets to the position the client asked for. Returns false when the
 // client vanished during placement (the record is then already released).
 bool PlaceWindow(ManagedWindow* tmp_win, uint32_t style_bits, int style_desk);
+
+// The first free spot of the current desk for a w x h frame (its X
+// borders included), scanning rows from the top-left; (-1, -1) when none.
+// The spot returned lies one pixel right of and below the free one tested.
+void SmartPlacement(const ManagedWindow* tmp_win, int width, int height, int* x, int* y);
