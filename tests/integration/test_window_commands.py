@@ -144,6 +144,14 @@ class PlainClient:
         return False
 
 
+def window_gone(win):
+    try:
+        win.get_attributes()
+        return False
+    except Exception:
+        return True
+
+
 def geometry(frame):
     g = frame.get_geometry()
     return g.x, g.y, g.width, g.height
@@ -194,13 +202,7 @@ def test_close_asks_a_client_with_the_delete_protocol_and_destroy_kills_it(sessi
     assert win.get_attributes() is not None  # not killed
     mod.command("Destroy", window=c.id)
 
-    def gone():
-        try:
-            win.get_attributes()
-            return False
-        except Exception:
-            return True
-    wait_for(gone, what="client killed")
+    wait_for(lambda: window_gone(win), what="client killed")
 
 
 def test_delete_without_the_protocol_does_nothing(session):
@@ -215,10 +217,4 @@ def test_delete_without_the_protocol_does_nothing(session):
     # Close on the same client kills it, since it cannot be asked.
     mod.command("Close", window=c.id)
 
-    def gone():
-        try:
-            win.get_attributes()
-            return False
-        except Exception:
-            return True
-    wait_for(gone, what="client killed by Close")
+    wait_for(lambda: window_gone(win), what="client killed by Close")
