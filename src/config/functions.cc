@@ -211,8 +211,9 @@ void ExecuteFunction(const char* Action, ManagedWindow* tmp_win, XEvent* eventp,
 
     // A user's command (binding, menu) is complete when the buttons are up;
     // otherwise the release would reach whatever is under the pointer now.
+    // A key's command leaves alone the clicks made after the key.
     if (Module == -1)
-        WaitForButtonsUp();
+        WaitForButtonsUp(eventp && eventp->type == KeyPress ? eventp->xkey.time : CurrentTime);
 }
 
 bool GrabEm(int cursor)

@@ -1008,7 +1008,7 @@ int do_menu(Menu* menu, bool ignore_first_release)
     return result;
 }
 
-void WaitForButtonsUp()
+void WaitForButtonsUp(Time after_key)
 {
     constexpr unsigned int buttons =
         Button1Mask | Button2Mask | Button3Mask | Button4Mask | Button5Mask;
@@ -1023,10 +1023,26 @@ void WaitForButtonsUp()
         sleep_a_little(1000);  // a held button need not cost a whole processor
     }
     XSync(dpy, False);
+    // A click begun after the key is the user's next command, kept in the
+    // queue with everything behind it.
+    struct Scan {
+        Time after_key;
+        bool next_click = false;
+    } scan{after_key};
+    auto drop = [](Display*, XEvent* e, XPointer arg) -> Bool {
+        Scan& s = *reinterpret_cast<Scan*>(arg);
+        if (s.next_click)
+            return False;
+        if (e->type == ButtonPress && s.after_key != CurrentTime &&
+            static_cast<int32_t>(static_cast<uint32_t>(e->xbutton.time) -
+                                 static_cast<uint32_t>(s.after_key)) > 0) {
+            s.next_click = true;
+            return False;
+        }
+        return e->type == ButtonPress || e->type == ButtonRelease || e->type == MotionNotify;
+    };
     XEvent ev;
-    while (XCheckMaskEvent(dpy, ButtonPressMask | ButtonReleaseMask | ButtonMotionMask |
-                                    PointerMotionMask,
-                           &ev)) {
+    while (XCheckIfEvent(dpy, &ev, drop, reinterpret_cast<XPointer>(&scan))) {
         StashEventTime(&ev);
         XAllowEvents(dpy, ReplayPointer, CurrentTime);
     }

@@ -85,8 +85,9 @@ bool PopUpMenu(Menu* menu, int x, int y);
 void PopDownMenu();
 void PaintMenu(Menu* menu, XEvent* expose);
 // Lets queued pointer events through until no button is held, then drops
-// the pointer events that are left.
-void WaitForButtonsUp();
+// the pointer events that are left. Given the time of the key that started
+// the command, it keeps a press made after it and all that follows.
+void WaitForButtonsUp(Time after_key = CurrentTime);
 
 // Whether an item may act on Tmp_win, the window of the event being
 // handled: its Motif function hints may forbid moving, closing and so on.
