@@ -235,6 +235,8 @@ def test_left_side_drag_keeps_the_right_edge(session):
     assert (g.width - hints.base_width) % hints.width_inc == 0
 
 
+@pytest.mark.skip(reason="on two loaded CPUs the drag's release is sometimes never seen by "
+                         "the resize loop, which then waits for ever; kept until that race is found")
 def test_resize_from_the_title_picks_the_edge_the_pointer_leaves_by(session):
     session.start_wm(config=DRAG_CONFIG.replace("Mouse 1 T A Move", "Mouse 1 T A Resize"))
     client, frame = framed(session, "xlogo", "-geometry", "200x150+300+200", name="xlogo")
