@@ -38,6 +38,9 @@ uint32_t ParseHex(const char* text)
     return text ? static_cast<uint32_t>(strtoul(text, nullptr, 16)) : 0;
 }
 
+
+}  // namespace
+
 bool WriteAll(int fd, const void* data, size_t n)
 {
     const char* p = static_cast<const char*>(data);
@@ -52,8 +55,6 @@ bool WriteAll(int fd, const void* data, size_t n)
     }
     return true;
 }
-
-}  // namespace
 
 Record Decode(uint32_t type, const std::vector<uint32_t>& body)
 {

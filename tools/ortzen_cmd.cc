@@ -27,22 +27,6 @@ void Usage(FILE* to)
           to);
 }
 
-bool SendAll(int fd, const std::string& data)
-{
-    const char* p = data.data();
-    size_t n = data.size();
-    while (n > 0) {
-        ssize_t w = send(fd, p, n, MSG_NOSIGNAL);
-        if (w < 0 && errno == EINTR)
-            continue;
-        if (w <= 0)
-            return false;
-        p += w;
-        n -= static_cast<size_t>(w);
-    }
-    return true;
-}
-
 int NoOrtzen(const char* display, const std::string& why)
 {
     fprintf(stderr,
@@ -142,7 +126,7 @@ int main(int argc, char** argv)
         fprintf(stderr, "ortzen-cmd: %s is served by another user; not used\n", path.c_str());
         return 2;
     }
-    if (!SendAll(fd, request) || shutdown(fd, SHUT_WR) != 0)
+    if (!ortzen::WriteAll(fd, request.data(), request.size()) || shutdown(fd, SHUT_WR) != 0)
         return NoOrtzen(display, "the command server hung up");
 
     // The answer: "out", "err" and finally "status" lines.

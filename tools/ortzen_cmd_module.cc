@@ -41,17 +41,8 @@ void Reply(int fd, const char* tag, const std::string& text)
     while (!line.empty() && line.back() == ' ')
         line.pop_back();
     line += '\n';
-    const char* p = line.data();
-    size_t n = line.size();
-    while (n > 0) {
-        ssize_t w = send(fd, p, n, MSG_NOSIGNAL);
-        if (w < 0 && errno == EINTR)
-            continue;
-        if (w <= 0)
-            return;  // the client went away; its answer is lost, nothing else
-        p += w;
-        n -= static_cast<size_t>(w);
-    }
+    // A client that went away loses its answer, nothing else.
+    ortzen::WriteAll(fd, line.data(), line.size());
 }
 
 bool ReadRequest(int fd, std::string& request)

@@ -143,5 +143,8 @@ std::string CommandSocketPath(const char* display);
 // Makes (create) or checks the socket's directory: a real directory of
 // ours, mode 0700. False with a reason otherwise.
 bool PrepareCommandSocketDir(const std::string& socket_path, bool create, std::string* error);
+// Writes all n bytes to a socket, going on after interruptions; false when
+// the peer has gone. Never raises SIGPIPE.
+bool WriteAll(int fd, const void* data, size_t n);
 
 }  // namespace ortzen
