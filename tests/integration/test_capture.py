@@ -206,9 +206,11 @@ def test_start_up_capture_keeps_positions_and_state(session):
     assert geometry(frame)[:2] == (70, 50)
     assert wm_state(session.conn, normal.win) == [1, 0]
     assert override.win.query_tree().parent.id == session.conn.screen().root.id
-    # The iconic window is captured and comes back as an icon.
+    # The iconic window is captured and comes back as an icon. Its WM_STATE
+    # said Iconic before Ortzen started, so wait for the capture itself.
+    wait_for(lambda: iconic.win.query_tree().parent.id != session.conn.screen().root.id,
+             what="iconic window captured")
     wait_for(lambda: (wm_state(session.conn, iconic.win) or [0])[0] == 3, what="iconic again")
-    assert iconic.win.query_tree().parent.id != session.conn.screen().root.id
 
 
 def test_restart_keeps_positions_and_desks(session):
