@@ -8,6 +8,7 @@
 #include "config/functions.h"
 #include "config/style.h"
 #include "core/add_window.h"
+#include "core/client_props.h"
 #include "core/ortz.h"
 
 const MwmHintWords* MwmHints(const ManagedWindow* tmp_win)
@@ -24,8 +25,8 @@ void GetMwmHints(ManagedWindow* tmp_win)
     int aformat;
     unsigned long nitems, bytes_remain;
     unsigned char* prop = nullptr;
-    if (XGetWindowProperty(dpy, tmp_win->client_window, _XA_MwmAtom, 0L, 20L, False, _XA_MwmAtom,
-                           &atype, &aformat, &nitems, &bytes_remain, &prop) != Success)
+    if (GetWindowProperty(tmp_win->client_window, _XA_MwmAtom, 20L, False, _XA_MwmAtom, &atype,
+                          &aformat, &nitems, &bytes_remain, &prop) != Success)
         return;
     XPtr<unsigned char> owned(prop);
     // A short set (or one of the wrong item size) is no set: reading the
@@ -44,8 +45,8 @@ static XPtr<Atom> ReadAtoms(Window w, Atom property, Atom type, unsigned long& c
     count = 0;
     if (!ClientHasProperty(property))
         return nullptr;
-    if (XGetWindowProperty(dpy, w, property, 0L, 20L, False, type, &atype, &aformat, &count,
-                           &bytes_remain, &prop) != Success) {
+    if (GetWindowProperty(w, property, 20L, False, type, &atype, &aformat, &count, &bytes_remain,
+                          &prop) != Success) {
         count = 0;
         return nullptr;
     }

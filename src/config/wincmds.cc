@@ -118,7 +118,7 @@ void raise_function(XEvent* eventp, Window w, ManagedWindow* tmp_win, int contex
     XClassHint hint{tmp_win->res_name.get(), tmp_win->res_class.get()};
     StyleLookup style = LookInList(tmp_win->style_name.c_str(), &hint);
     if (style.flags & STAYS_ON_TOP)
-        tmp_win->flags |= STAYS_ON_TOP;
+        SetStaysOnTop(tmp_win, true);
     KeepOnTop();
 }
 
@@ -128,7 +128,7 @@ void lower_function(XEvent* eventp, Window w, ManagedWindow* tmp_win, int contex
     if (!PickWindow(eventp, w, tmp_win, context))
         return;
     LowerWindow(tmp_win);
-    tmp_win->flags &= ~STAYS_ON_TOP;
+    SetStaysOnTop(tmp_win, false);
 }
 
 void raiselower_func(XEvent* eventp, Window w, ManagedWindow* tmp_win, int context,
@@ -139,7 +139,7 @@ void raiselower_func(XEvent* eventp, Window w, ManagedWindow* tmp_win, int conte
     // The picked window is final now: run the halves without a second pick.
     if (tmp_win == Scr.LastWindowRaised || (tmp_win->flags & IS_VISIBLE)) {
         LowerWindow(tmp_win);
-        tmp_win->flags &= ~STAYS_ON_TOP;
+        SetStaysOnTop(tmp_win, false);
     } else {
         raise_function(nullptr, tmp_win->client_window, tmp_win, C_WINDOW, action, Module);
     }

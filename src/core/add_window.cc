@@ -18,6 +18,7 @@
 #include "config/settings.h"
 #include "config/decorations.h"
 #include "config/style.h"
+#include "core/client_props.h"
 #include "core/ortz.h"
 #include "decor/colormaps.h"
 #include "decor/frame.h"
@@ -27,44 +28,20 @@
 #include "ops/placement.h"
 #include "ops/resize.h"
 
-// The properties of the window being captured; most clients set only a
-// few of the dozen a capture looks at.
-static std::vector<Atom> capture_properties;
-static bool capture_listed = false;
+// The reads of the window being captured, while it is captured.
+static const CaptureReads* capture_reads = nullptr;
 
 bool ClientHasProperty(Atom property)
 {
-    return !capture_listed || std::find(capture_properties.begin(), capture_properties.end(),
-                                        property) != capture_properties.end();
+    return !capture_reads || capture_reads->Has(property);
 }
-
-namespace {
-// Lists the client's properties for the length of one capture.
-class PropertyListing {
-public:
-    explicit PropertyListing(Window w)
-    {
-        int n = 0;
-        XPtr<Atom> atoms(XListProperties(dpy, w, &n));
-        capture_properties.assign(atoms.get(), atoms.get() + (atoms ? n : 0));
-        capture_listed = true;
-    }
-    ~PropertyListing()
-    {
-        capture_listed = false;
-        capture_properties.clear();
-    }
-    PropertyListing(const PropertyListing&) = delete;
-    PropertyListing& operator=(const PropertyListing&) = delete;
-};
-}  // namespace
 
 bool ReadTextProperty(Window w, Atom property, std::string& out)
 {
     if (!ClientHasProperty(property))
         return false;
     XTextProperty text{};
-    if (!XGetTextProperty(dpy, w, &text, property))
+    if (!GetTextProperty(w, text, property))
         return false;
     XPtr<unsigned char> owned(text.value);
     if (!text.value || text.format != 8) {
@@ -90,15 +67,14 @@ void FetchWmProtocols(ManagedWindow* t)
         return;
     Atom* protocols = nullptr;
     int n = 0;
-    if (!XGetWMProtocols(dpy, t->client_window, &protocols, &n)) {
+    if (!GetWMProtocols(t->client_window, &protocols, &n)) {
         // Old clients typed the property WM_PROTOCOLS instead of ATOM.
         Atom atype;
         int aformat;
         unsigned long nitems = 0, bytes_remain;
         unsigned char* prop = nullptr;
-        if (XGetWindowProperty(dpy, t->client_window, _XA_WM_PROTOCOLS, 0L, 10L, False,
-                               _XA_WM_PROTOCOLS, &atype, &aformat, &nitems, &bytes_remain,
-                               &prop) != Success)
+        if (GetWindowProperty(t->client_window, _XA_WM_PROTOCOLS, 10L, False, _XA_WM_PROTOCOLS,
+                              &atype, &aformat, &nitems, &bytes_remain, &prop) != Success)
             return;
         protocols = reinterpret_cast<Atom*>(prop);
         n = prop && aformat == 32 ? static_cast<int>(nitems) : 0;
@@ -117,7 +93,7 @@ void GetWindowSizeHints(ManagedWindow* t)
     long supplied = 0;
     XSizeHints& h = t->size_hints;
     if (!ClientHasProperty(XA_WM_NORMAL_HINTS) ||
-        !XGetWMNormalHints(dpy, t->client_window, &h, &supplied))
+        !GetWMNormalHints(t->client_window, h, supplied))
         h.flags = 0;
     if (h.flags & PResizeInc) {
         // Sizes are divided by the increments later: never let them be 0 or
@@ -168,14 +144,16 @@ void GetWindowSizeHints(ManagedWindow* t)
 // -xrm line setting ortz.desk.
 static bool DeskFromCommand(Window w, int& desk)
 {
-    char** argv = nullptr;
-    int argc = 0;
-    if (!ClientHasProperty(XA_WM_COMMAND) || !XGetCommand(dpy, w, &argv, &argc) || !argv)
+    std::vector<std::string> words;
+    if (!ClientHasProperty(XA_WM_COMMAND) || !GetCommand(w, words))
         return false;
-    if (argc < 2) {
-        XFreeStringList(argv);
+    if (words.size() < 2)
         return false;  // a program name alone asks for nothing
-    }
+    std::vector<char*> argv;
+    for (std::string& word : words)
+        argv.push_back(word.data());
+    argv.push_back(nullptr);
+    int argc = static_cast<int>(words.size());
     static XrmOptionDescRec table[] = {
         {const_cast<char*>("-workspacf"), const_cast<char*>("*junk"), XrmoptionSepArg, nullptr},
         {const_cast<char*>("-workspace"), const_cast<char*>("*desk"), XrmoptionSepArg, nullptr},
@@ -188,8 +166,7 @@ static bool DeskFromCommand(Window w, int& desk)
         initialised = true;
     }
     XrmDatabase db = nullptr;
-    XrmParseCommand(&db, table, 4, "ortz", &argc, argv);
-    XFreeStringList(argv);
+    XrmParseCommand(&db, table, 4, "ortz", &argc, argv.data());
     bool found = false;
     char* type = nullptr;
     XrmValue value{};
@@ -238,6 +215,7 @@ static void CreateFrameWindows(ManagedWindow* t)
         attr.background_pixel = Scr.DefaultBack;
         valuemask |= CWBackPixel;
     }
+    t->handle_back = Scr.DefaultBack;
     attr.border_pixel = Scr.DefaultFore;
     attr.cursor = Scr.OrtzCursors[DEFAULT];
     attr.event_mask = SubstructureRedirectMask | ButtonPressMask | ButtonReleaseMask |
@@ -356,6 +334,9 @@ static void BuildFrame(ManagedWindow* t, const StyleLookup& style)
         t->next->prev = t;
     t->prev = &Scr.OrtzRoot;
     Scr.OrtzRoot.next = t;
+    if (!(t->flags & STAYS_ON_TOP))
+        t->flags |= SKIPPED_BY_TOP_PASS;  // what every stay-on-top pass gives it
+    CountListed(t, 1);
 
     t->frame_x = t->client_x() + t->old_border_width - t->frame_border;
     t->frame_y = t->client_y() + t->old_border_width - t->frame_border;
@@ -400,11 +381,19 @@ ManagedWindow* AddWindow(Window w)
     client_attr.do_not_propagate_mask = ButtonPressMask | ButtonReleaseMask;
     XChangeWindowAttributes(dpy, w, CWEventMask | CWDontPropagate, &client_attr);
 
-    // The attributes carry the geometry; a client that is gone has none.
-    if (!XGetWindowAttributes(dpy, w, &t->attributes))
+    if (ShapesSupported)
+        XShapeSelectInput(dpy, w, ShapeNotifyMask);
+    // Everything the capture reads, asked for at once. The attributes carry
+    // the geometry; a client that is gone has none.
+    CaptureReads reads(w);
+    if (!reads.Exists())
         return nullptr;
+    t->attributes = reads.Attributes();
+    capture_reads = &reads;
+    struct Done {
+        ~Done() { capture_reads = nullptr; }
+    } done;
     int gx = 0, gy = 0, gw = 0, gh = 0, gbw = 0;
-    PropertyListing listing(w);
 
     // Names; style_name is what the style list is searched with.
     std::string text;
@@ -418,7 +407,7 @@ ManagedWindow* AddWindow(Window w)
         t->style_name = text;
     }
     XClassHint class_hint{};
-    if (ClientHasProperty(XA_WM_CLASS) && XGetClassHint(dpy, w, &class_hint)) {
+    if (ClientHasProperty(XA_WM_CLASS) && GetClassHint(w, class_hint)) {
         t->res_name.reset(class_hint.res_name);
         t->res_class.reset(class_hint.res_class);
     }
@@ -436,22 +425,15 @@ ManagedWindow* AddWindow(Window w)
     if (ClientHasProperty(_XA_WM_COLORMAP_WINDOWS))
         FetchWmColormapWindows(t.get());
     if (ClientHasProperty(XA_WM_HINTS))
-        t->wm_hints.reset(XGetWMHints(dpy, w));
-    if (ClientHasProperty(XA_WM_TRANSIENT_FOR) &&
-        XGetTransientForHint(dpy, w, &t->transient_for) && t->transient_for != None)
+        t->wm_hints.reset(GetWMHints(w));
+    if (ClientHasProperty(XA_WM_TRANSIENT_FOR) && GetTransientForHint(w, t->transient_for) &&
+        t->transient_for != None)
         t->flags |= IS_TRANSIENT;
     else
         t->flags &= ~IS_TRANSIENT;
     t->old_border_width = t->attributes.border_width;
 
-    if (ShapesSupported) {
-        XShapeSelectInput(dpy, w, ShapeNotifyMask);
-        int bounding = 0, clip = 0, xbs, ybs, xcs, ycs;
-        unsigned wbs, hbs, wcs, hcs;
-        XShapeQueryExtents(dpy, w, &bounding, &xbs, &ybs, &wbs, &hbs, &clip, &xcs, &ycs, &wcs,
-                           &hcs);
-        t->is_shaped = bounding;
-    }
+    t->is_shaped = reads.Shaped();
 
     t->flags |= HAS_HANDLES | HAS_TITLE;
     t->title_height = Scr.TitleHeight + t->frame_border;

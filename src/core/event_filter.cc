@@ -21,6 +21,15 @@ constexpr int kFiltered[] = {CreateNotify, ConfigureNotify, ReparentNotify, Grav
 
 WireToEvent default_conversion[LASTEvent] = {};
 WireToEvent default_expose = nullptr;
+WireToEvent default_focus_in = nullptr;
+
+Bool CountFocusIn(Display* d, XEvent* event, xEvent* wire)
+{
+    if (!default_focus_in(d, event, wire))
+        return False;
+    ++QueuedFocusIns;
+    return True;
+}
 
 // An exposure that the last full frame redraw has painted over already.
 Bool ConvertExpose(Display* d, XEvent* event, xEvent* wire)
@@ -45,6 +54,8 @@ Bool ConvertOrDrop(Display* d, XEvent* event, xEvent* wire)
 
 }  // namespace
 
+int QueuedFocusIns = 0;
+
 void DropUnhandledStructureEvents()
 {
     for (int type : kFiltered)
@@ -52,4 +63,6 @@ void DropUnhandledStructureEvents()
             default_conversion[type] = XESetWireToEvent(dpy, type, ConvertOrDrop);
     if (!default_expose)
         default_expose = XESetWireToEvent(dpy, Expose, ConvertExpose);
+    if (!default_focus_in)
+        default_focus_in = XESetWireToEvent(dpy, FocusIn, CountFocusIn);
 }

@@ -11,6 +11,7 @@
 
 #include "config/functions.h"
 #include "core/add_window.h"
+#include "core/client_props.h"
 #include "core/events.h"
 #include "core/lifecycle.h"
 #include "core/ortz.h"
@@ -279,7 +280,7 @@ void HandlePropertyNotify()
                       t->icon_name.c_str());
         RedoIconName(t);
     } else if (atom == XA_WM_HINTS) {
-        t->wm_hints.reset(XGetWMHints(dpy, t->client_window));
+        t->wm_hints.reset(GetWMHints(t->client_window));
         ReplaceIcon(t);
     } else if (atom == XA_WM_NORMAL_HINTS) {
         GetWindowSizeHints(t);

@@ -166,6 +166,7 @@ struct ManagedWindow {
     int no_button_mask = 0;
     int icon_box[4] = {-1, -1, 0, 0};
     unsigned long painted_serial = 0;  // first request of the last full frame redraw
+    unsigned long handle_back = 0;     // background the sides and corners were given last
 
     int& client_x() { return attributes.x; }
     int& client_y() { return attributes.y; }
@@ -191,6 +192,9 @@ struct ScreenState {
     int NumberOfScreens = 1;
     int MyDisplayWidth = 0, MyDisplayHeight = 0;
     ManagedWindow OrtzRoot;  // head of the window list, never managed itself
+    // Listed windows with STAYS_ON_TOP and with IS_TRANSIENT: when there are
+    // none, raising and the stay-on-top pass need not walk the list.
+    int OnTopCount = 0, TransientCount = 0;
     Window Root = None;
     Window SizeWindow = None;
     Window NoFocusWin = None;

@@ -71,6 +71,17 @@ public:
         return false;
     }
 
+    // Whether w, which this pass leaves as it is, has Expose events to
+    // answer.
+    bool PaintQueued(Window w)
+    {
+        int i = Find(w);
+        if (i >= 0 && count_[i] > 0)
+            return true;
+        skipped_ = true;
+        return false;
+    }
+
     // Records on t when every window was painted by this pass.
     void Done(ManagedWindow* t) const
     {
@@ -286,23 +297,35 @@ void SetBorder(ManagedWindow* t, bool active, bool force, Window exposed_window)
         DrawTitleBar(t, active, false);
     }
 
+    // The sides and corners (or the relief of a frame without them) look the
+    // same in both states. When they already have the current background,
+    // restyling them would only paint the same pixels again; they are then
+    // painted only where they are exposed.
+    const bool restyle_edges = restyle && (OneBit() || t->handle_back != Scr.DefaultBack);
+    const bool keep_edges = restyle && !restyle_edges && exposed_window == None;
+    auto paint_edge = [&](Window w) {
+        return keep_edges ? queued.PaintQueued(w) : queued.Paint(w, exposed_window);
+    };
+    if (restyle_edges)
+        t->handle_back = Scr.DefaultBack;
+
     if (t->flags & HAS_HANDLES) {
         int sw = t->frame_width - 2 * t->corner_size + t->frame_border;
         int sh = t->frame_height - 2 * t->corner_size;
         for (int i = 0; i < 4; ++i) {
             Window side = t->side_windows[i];
-            if (restyle)
+            if (restyle_edges)
                 Restyle(side, stipple);
-            if (queued.Paint(side, exposed_window)) {
+            if (paint_edge(side)) {
                 bool vertical = i % 2 == 1;
                 RelieveWindow(t, side, 0, 0, vertical ? t->handle_width : sw,
                               vertical ? sh : t->handle_width, Scr.LightEdgeGC, Scr.DarkEdgeGC,
                               1 << i);
             }
             Window corner = t->corner_windows[i];
-            if (restyle)
+            if (restyle_edges)
                 Restyle(corner, stipple);
-            if (queued.Paint(corner, exposed_window)) {
+            if (paint_edge(corner)) {
                 int h = i < 2 ? t->corner_size : t->corner_size + t->frame_border;
                 RelieveWindow(t, corner, 0, 0, t->corner_size, h, Scr.LightEdgeGC,
                               Scr.DarkEdgeGC, 1 << i);
@@ -328,9 +351,9 @@ void SetBorder(ManagedWindow* t, bool active, bool force, Window exposed_window)
     } else {
         XSetWindowBorder(dpy, t->client_parent, Scr.DefaultShadow);
         XSetWindowBorder(dpy, frame, Scr.DefaultShadow);
-        if (restyle)
+        if (restyle_edges)
             Restyle(frame, stipple);
-        if (queued.Paint(frame, exposed_window))
+        if (paint_edge(frame))
             RelieveWindow(t, frame, 0, 0, t->frame_width + t->frame_border,
                           t->frame_height + t->frame_border, Scr.LightEdgeGC, Scr.DarkEdgeGC, 15);
         else

@@ -1,6 +1,7 @@
 // Colormap installation and the colormap handler of the event table.
 #include "decor/colormaps.h"
 
+#include "core/client_props.h"
 #include "core/events.h"
 #include "core/ortz.h"
 
@@ -66,7 +67,7 @@ void FetchWmColormapWindows(ManagedWindow* t)
     t->colormap_window_count = 0;
     Window* list = nullptr;
     int count = 0;
-    if (XGetWMColormapWindows(dpy, t->client_window, &list, &count) && list) {
+    if (GetWMColormapWindows(t->client_window, &list, &count) && list) {
         t->colormap_windows.reset(list);
         t->colormap_window_count = count;
     }

@@ -182,12 +182,13 @@ void RaiseWindow(ManagedWindow* t)
     // Top to bottom: StaysOnTop windows, the transients with their icons,
     // the window's icons, the frame.
     std::vector<Window> wins;
-    for (ManagedWindow* s = Scr.OrtzRoot.next; s; s = s->next)
+    for (ManagedWindow* s = Scr.OnTopCount > 0 ? Scr.OrtzRoot.next : nullptr; s; s = s->next)
         if (s->flags & STAYS_ON_TOP) {
             wins.push_back(s->frame_window.get());
             Announce(WindowRaised, s);
         }
-    for (ManagedWindow* s = Scr.OrtzRoot.next; s; s = s->next) {
+    for (ManagedWindow* s = Scr.TransientCount > 0 ? Scr.OrtzRoot.next : nullptr; s;
+         s = s->next) {
         if (s == t || !(s->flags & IS_TRANSIENT) || s->transient_for != t->client_window ||
             (s->flags & STAYS_ON_TOP))
             continue;
@@ -225,6 +226,10 @@ void LowerWindow(ManagedWindow* t)
 
 void KeepOnTop()
 {
+    // Windows without STAYS_ON_TOP carry SKIPPED_BY_TOP_PASS from the moment
+    // they are listed or lose it, so without such windows nothing changes.
+    if (Scr.OnTopCount <= 0)
+        return;
     for (ManagedWindow* t = Scr.OrtzRoot.next; t; t = t->next) {
         if ((t->flags & STAYS_ON_TOP) && !(t->flags & IS_VISIBLE)) {
             RaiseWindow(t);
@@ -233,6 +238,29 @@ void KeepOnTop()
             t->flags |= SKIPPED_BY_TOP_PASS;
         }
     }
+}
+
+void SetStaysOnTop(ManagedWindow* t, bool on)
+{
+    const bool was = t->flags & STAYS_ON_TOP;
+    if (on == was)
+        return;
+    if (on) {
+        t->flags |= STAYS_ON_TOP;
+    } else {
+        t->flags &= ~STAYS_ON_TOP;
+        t->flags |= SKIPPED_BY_TOP_PASS;
+    }
+    if (t->prev)
+        Scr.OnTopCount += on ? 1 : -1;
+}
+
+void CountListed(const ManagedWindow* t, int delta)
+{
+    if (t->flags & STAYS_ON_TOP)
+        Scr.OnTopCount += delta;
+    if (t->flags & IS_TRANSIENT)
+        Scr.TransientCount += delta;
 }
 
 // The point that decides which page a window is on: its frame's centre, or

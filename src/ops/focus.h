@@ -30,6 +30,10 @@ void RaiseWindow(ManagedWindow* tmp_win);
 void LowerWindow(ManagedWindow* tmp_win);
 // Raises every StaysOnTop window that is not fully visible.
 void KeepOnTop();
+// Gives a listed window STAYS_ON_TOP or takes it away, keeping count.
+void SetStaysOnTop(ManagedWindow* tmp_win, bool on);
+// Counts a window entering or leaving the window list.
+void CountListed(const ManagedWindow* tmp_win, int delta);
 
 // Sends a WM_PROTOCOLS client message (WM_TAKE_FOCUS, WM_DELETE_WINDOW).
 void send_clientmessage(Window w, Atom a, Time timestamp);

@@ -94,6 +94,7 @@ void Destroy(ManagedWindow* t)
     t->prev->next = t->next;
     if (t->next)
         t->next->prev = t->prev;
+    CountListed(t, -1);
 
     FreeWindowNames(t);
     if (Tmp_win == t)

@@ -9,6 +9,7 @@
 
 #include "config/style.h"
 #include "core/add_window.h"
+#include "core/client_props.h"
 #include "core/ortz.h"
 
 // Sign of the anchoring per axis, by ICCCM win_gravity.
@@ -56,8 +57,8 @@ static int ChooseDesk(ManagedWindow* t, uint32_t style_bits, int style_desk)
     unsigned long nitems, bytes_remain;
     unsigned char* prop = nullptr;
     if (ClientHasProperty(_XA_WM_DESKTOP) &&
-        XGetWindowProperty(dpy, t->client_window, _XA_WM_DESKTOP, 0L, 1L, True, _XA_WM_DESKTOP,
-                           &atype, &aformat, &nitems, &bytes_remain, &prop) == Success) {
+        GetWindowProperty(t->client_window, _XA_WM_DESKTOP, 1L, True, _XA_WM_DESKTOP, &atype,
+                          &aformat, &nitems, &bytes_remain, &prop) == Success) {
         XPtr<unsigned char> owned(prop);
         if (prop && aformat == 32 && nitems >= 1)
             desk = static_cast<int>(*reinterpret_cast<long*>(prop));

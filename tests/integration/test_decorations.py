@@ -317,6 +317,32 @@ def test_settings_after_start_up_reach_the_screen(session):
     assert geometry(frame.frame)[3] == 100 + 33 + 2 * 7
 
 
+def test_new_colours_reach_each_window_when_it_is_next_highlighted(session):
+    """Focus changes leave sides and corners alone while their background is
+    current; a window that still has the old one is restyled when it is
+    highlighted, and keeps the new look when the focus moves on."""
+    probe = session.module()
+    session.start_wm(config="DefaultColors black grey grey white\n")
+    colours = Colours(session.conn)
+    grey, blue = colours.named("grey"), colours.named("#6080a0")
+    first_client = Client(session, name="first", x=40, y=40, width=200, height=100)
+    first = Frame(session, first_client.win)
+    second_client = Client(session, name="second", x=400, y=300, width=200, height=100)
+    second = Frame(session, second_client.win)
+    probe.command("Focus", window=first_client.win.id)
+    probe.command("Focus", window=second_client.win.id)
+    check_relief(first, colours, grey)
+    check_relief(second, colours, grey)
+
+    probe.command("DefaultColors black #6080a0")
+    check_relief(second, colours, blue)
+    probe.command("Focus", window=first_client.win.id)
+    check_relief(first, colours, blue)
+    probe.command("Focus", window=second_client.win.id)
+    check_relief(first, colours, blue)
+    check_relief(second, colours, blue)
+
+
 def test_mini_icon_shows_in_the_system_menu_button_through_its_mask(session):
     pix = os.path.join(session.home, "pix")
     os.makedirs(pix)

@@ -1,0 +1,58 @@
+// Reading a client window's attributes and properties. A capture asks for
+// all of them at once (CaptureReads) and waits for the server once instead
+// of once per property; while it lives, the readers below answer for its
+// window from what came back, and ask the server for anything else.
+#pragma once
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+// The answers to one capture's reads of a client window, asked for together.
+// Captures do not nest.
+class CaptureReads {
+public:
+    explicit CaptureReads(Window w);
+    ~CaptureReads();
+    CaptureReads(const CaptureReads&) = delete;
+    CaptureReads& operator=(const CaptureReads&) = delete;
+
+    // False when the window is gone (its attributes could not be read).
+    bool Exists() const { return exists_; }
+    const XWindowAttributes& Attributes() const { return attributes_; }
+    // Whether the client has a bounding shape of its own.
+    bool Shaped() const { return shaped_; }
+    // Whether the client carries the property (read or not).
+    bool Has(Atom property) const;
+
+    // The active capture's answer for w and property, or null.
+    struct Answer;
+    static const Answer* Find(Window w, Atom property, long length);
+
+private:
+    Window window_;
+    bool exists_ = false;
+    bool shaped_ = false;
+    XWindowAttributes attributes_{};
+    std::vector<Answer> answers_;
+};
+
+// As XGetWindowProperty from offset 0, with its results (the data is freed
+// with XFree; format 32 items are longs).
+int GetWindowProperty(Window w, Atom property, long length, Bool del, Atom req_type,
+                      Atom* actual_type, int* actual_format, unsigned long* nitems,
+                      unsigned long* bytes_after, unsigned char** prop);
+
+// The ICCCM readers, each answering as its Xlib namesake does.
+XWMHints* GetWMHints(Window w);  // freed with XFree; null without hints
+bool GetWMNormalHints(Window w, XSizeHints& hints, long& supplied);
+bool GetClassHint(Window w, XClassHint& out);  // both strings freed with XFree
+bool GetTextProperty(Window w, XTextProperty& out, Atom property);
+bool GetWMProtocols(Window w, Atom** protocols, int* count);
+bool GetTransientForHint(Window w, Window& out);
+bool GetCommand(Window w, std::vector<std::string>& argv);
+bool GetWMColormapWindows(Window w, Window** list, int* count);
