@@ -4,7 +4,7 @@ change in it, and the client's life (map, configure, withdraw, destroy)."""
 import struct
 
 import pytest
-from Xlib import X, Xatom, error as xerror
+from Xlib import X, Xatom, Xutil, error as xerror
 
 from capture_helpers import Client, expected_layout, geometry, x_size
 from conftest import wait_for
@@ -314,3 +314,38 @@ def test_size_hints_constrain_the_captured_size_and_later_changes(session):
     c.win.set_wm_normal_hints(flags=32, max_width=120, max_height=90)
     c.d.flush()
     wait_for(lambda: geometry(c.win)[2:] == (120, 90), what="new maximum applied")
+
+
+US_POSITION, P_MIN_SIZE, P_WIN_GRAVITY = 0x1, 0x10, 0x200
+
+
+@pytest.mark.parametrize("items,anchored", [
+    (18, True),   # today's form: the gravity item counts
+    (15, False),  # the old form has no gravity item: its flag is dropped
+])
+def test_old_size_hints_are_read_without_the_newer_items(session, items, anchored):
+    session.start_wm(config="")
+    hints = [US_POSITION | P_MIN_SIZE | P_WIN_GRAVITY, 300, 200, 0, 0, 150, 90,
+             0, 0, 0, 0, 0, 0, 0, 0, 0, 0, X.SouthEastGravity][:items]
+    c = Client(session, x=300, y=200, width=100, height=50,
+               props={"WM_NORMAL_HINTS": ("WM_SIZE_HINTS", 32, hints)})
+    frame = session.wait_framed(c.win)
+    wait_for(lambda: geometry(c.win)[2:] == (150, 90), what="minimum size applied")
+    fx, fy, fw, fh = geometry(frame)
+    hl = geometry(c.win.query_tree().parent)[0]
+    th = fh - 90 - 2 * hl
+    if anchored:
+        # South-east: the client keeps its bottom-right corner.
+        assert (fx, fy) == (300 - 2 * hl, 200 - 2 * hl - th)
+    else:
+        assert (fx, fy) == (300, 200)
+
+
+@pytest.mark.parametrize("items", [9, 8])  # 8: from before the window group was added
+def test_wm_hints_with_and_without_the_window_group_are_honoured(session, items):
+    session.start_wm(config="")
+    state_hint = 0x2
+    hints = [state_hint, 0, Xutil.IconicState, 0, 0, 0, 0, 0, 0][:items]
+    c = Client(session, name="iconic", props={"WM_HINTS": ("WM_HINTS", 32, hints)})
+    wait_for(lambda: (wm_state(session.conn, c.win) or [0])[0] == Xutil.IconicState,
+             what="client starts iconic")
