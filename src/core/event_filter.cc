@@ -23,11 +23,15 @@ WireToEvent default_conversion[LASTEvent] = {};
 WireToEvent default_expose = nullptr;
 WireToEvent default_focus_in = nullptr;
 
+// FocusIn events that entered the queue since it was last cleared of them:
+// at least as many as wait there, so at 0 there is nothing to look for.
+int queued_focus_ins = 0;
+
 Bool CountFocusIn(Display* d, XEvent* event, xEvent* wire)
 {
     if (!default_focus_in(d, event, wire))
         return False;
-    ++QueuedFocusIns;
+    ++queued_focus_ins;
     return True;
 }
 
@@ -54,7 +58,30 @@ Bool ConvertOrDrop(Display* d, XEvent* event, xEvent* wire)
 
 }  // namespace
 
-int QueuedFocusIns = 0;
+Window TakeQueuedFocusIns()
+{
+    XEventsQueued(dpy, QueuedAfterReading);
+    if (queued_focus_ins == 0)
+        return None;
+    // One walk: taking them with XCheckTypedEvent starts again at the head
+    // for each, and a burst of new windows queues one per window.
+    Window newest = None;
+    LockDisplay(dpy);
+    _XQEvent* prev = nullptr;
+    for (_XQEvent* q = dpy->head; q;) {
+        _XQEvent* next = q->next;
+        if (q->event.type == FocusIn) {
+            newest = q->event.xany.window;
+            _XDeq(dpy, prev, q);
+        } else {
+            prev = q;
+        }
+        q = next;
+    }
+    UnlockDisplay(dpy);
+    queued_focus_ins = 0;
+    return newest;
+}
 
 void DropUnhandledStructureEvents()
 {

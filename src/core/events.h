@@ -21,10 +21,9 @@ void InitEventHandlerJumpTable();
 // reparent, gravity, circulate) for which the table has no handler.
 void DropUnhandledStructureEvents();
 
-// How many FocusIn events have entered the event queue and not been taken
-// off it by the focus handler: at least as many as wait there, so when it
-// is 0 the handler need not search the queue.
-extern int QueuedFocusIns;
+// Takes every FocusIn event off the event queue, in one walk, and returns
+// the window of the newest; None when there was none.
+Window TakeQueuedFocusIns();
 // Returns true with a new event in *event; false when it only served modules.
 bool My_XNextEvent(Display* d, XEvent* event);
 void DispatchEvent();

@@ -210,17 +210,8 @@ void HandleFocusIn()
 {
     // Only the newest focus counts; earlier ones would repaint for nothing.
     Window w = Event.xany.window;
-    if (QueuedFocusIns > 0)
-        --QueuedFocusIns;  // this one
-    XEvent d;
-    while (QueuedFocusIns > 0) {
-        if (!XCheckTypedEvent(dpy, FocusIn, &d)) {
-            QueuedFocusIns = 0;  // others took them off the queue
-            break;
-        }
-        --QueuedFocusIns;
-        w = d.xany.window;
-    }
+    if (Window newer = TakeQueuedFocusIns())
+        w = newer;
 
     ManagedWindow* t = FindWindowRecord(w);
     if (!t) {
