@@ -1,8 +1,8 @@
-// Keeps structure notifications that no handler reads out of the event
-// queue. The root's substructure selection brings one for every frame made,
-// moved, restacked or reparented, and a burst of new windows used to queue
-// tens of thousands of them at once, each a queue entry that Xlib keeps
-// for good.
+// Keeps events that no handler acts on out of the event queue. The root's
+// substructure selection brings one for every frame made, moved, mapped,
+// restacked, reparented or destroyed, and a burst of new windows used to
+// queue tens of thousands of them at once, each a queue entry that Xlib
+// keeps for good.
 #include "core/events.h"
 #include "core/ortz.h"
 #include "decor/borders.h"
@@ -16,8 +16,12 @@ namespace {
 
 using WireToEvent = Bool (*)(Display*, XEvent*, xEvent*);
 
+// Types without a handler; FocusOut among them (focus is followed by the
+// FocusIn of the window that gets it).
 constexpr int kFiltered[] = {CreateNotify, ConfigureNotify, ReparentNotify, GravityNotify,
-                             CirculateNotify};
+                             CirculateNotify, FocusOut};
+// Types whose root copies the handlers ignore.
+constexpr int kRootCopies[] = {MapNotify, UnmapNotify, DestroyNotify};
 
 WireToEvent default_conversion[LASTEvent] = {};
 WireToEvent default_expose = nullptr;
@@ -41,6 +45,26 @@ Bool ConvertExpose(Display* d, XEvent* event, xEvent* wire)
     if (!default_expose(d, event, wire))
         return False;
     return !ExposeCoveredOnArrival(event->xexpose);
+}
+
+// The root's copy of a map, unmap or destruction of one of its children:
+// the handlers act on the window's own event (a mapped override-redirect
+// window and a client's synthetic unmap to the root excepted).
+Bool ConvertRootCopy(Display* d, XEvent* event, xEvent* wire)
+{
+    const int type = wire->u.u.type & 0x7f;
+    if (!default_conversion[type](d, event, wire))
+        return False;
+    const XAnyEvent& any = event->xany;
+    if (any.window != Scr.Root || any.send_event)
+        return True;
+    switch (type) {
+    case MapNotify:
+        return event->xmap.window == Scr.Root || event->xmap.override_redirect;
+    case UnmapNotify: return event->xunmap.window == Scr.Root;
+    case DestroyNotify: return event->xdestroywindow.window == Scr.Root;
+    default: return True;
+    }
 }
 
 // Xlib queues an event only when its conversion returns True. A type that
@@ -88,6 +112,9 @@ void DropUnhandledStructureEvents()
     for (int type : kFiltered)
         if (!default_conversion[type])
             default_conversion[type] = XESetWireToEvent(dpy, type, ConvertOrDrop);
+    for (int type : kRootCopies)
+        if (!default_conversion[type])
+            default_conversion[type] = XESetWireToEvent(dpy, type, ConvertRootCopy);
     if (!default_expose)
         default_expose = XESetWireToEvent(dpy, Expose, ConvertExpose);
     if (!default_focus_in)

@@ -17,8 +17,10 @@ extern EventHandler EventHandlerJumpTable[256];
 // Fills EventHandlerJumpTable; called once at start-up.
 void InitEventHandlerJumpTable();
 
-// Stops Xlib from queueing the structure notifications (create, configure,
-// reparent, gravity, circulate) for which the table has no handler.
+// Stops Xlib from queueing events no handler acts on: the types without a
+// handler in the table (create, configure, reparent, gravity, circulate,
+// focus out) and the root's copies of its children's maps, unmaps and
+// destructions.
 void DropUnhandledStructureEvents();
 
 // Takes every FocusIn event off the event queue, in one walk, and returns
