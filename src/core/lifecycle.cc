@@ -249,13 +249,21 @@ void HandlePropertyNotify()
     ManagedWindow* t = Tmp_win;
     if (!t)
         return;
+    const Atom atom = Event.xproperty.atom;
+    // Most changes need nothing done (Ortzen's own WM_STATE among them); only
+    // those that do are worth asking whether the client still exists.
+    const bool acts = atom == XA_WM_NAME || atom == XA_WM_ICON_NAME || atom == XA_WM_HINTS ||
+                      atom == XA_WM_NORMAL_HINTS || atom == _XA_WM_PROTOCOLS ||
+                      atom == _XA_WM_COLORMAP_WINDOWS ||
+                      (atom == _XA_WM_STATE && IsClickToFocus(t) && Scr.Focus == t);
+    if (!acts)
+        return;
     Window root;
     int gx, gy;
     unsigned gw, gh, gbw, depth;
     if (!XGetGeometry(dpy, t->client_window, &root, &gx, &gy, &gw, &gh, &gbw, &depth))
         return;
 
-    const Atom atom = Event.xproperty.atom;
     std::string text;
     if (atom == XA_WM_NAME) {
         if (!ReadTextProperty(t->client_window, XA_WM_NAME, text))
