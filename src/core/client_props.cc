@@ -401,3 +401,49 @@ bool GetWMColormapWindows(Window w, Window** list, int* count)
     *count = static_cast<int>(n);
     return true;
 }
+
+std::vector<TopLevelState> ReadTopLevels(const Window* windows, unsigned count)
+{
+    xcb_connection_t* c = XGetXCBConnection(dpy);
+    struct Cookies {
+        xcb_get_window_attributes_cookie_t attr;
+        xcb_get_property_cookie_t hints, state;
+    };
+    std::vector<Cookies> cookies(count);
+    for (unsigned i = 0; i < count; ++i) {
+        const auto w = static_cast<xcb_window_t>(windows[i]);
+        cookies[i].attr = xcb_get_window_attributes(c, w);
+        cookies[i].hints = xcb_get_property(c, 0, w, XA_WM_HINTS, XA_WM_HINTS, 0, 9);
+        cookies[i].state = xcb_get_property(c, 0, w, static_cast<xcb_atom_t>(_XA_WM_STATE),
+                                            static_cast<xcb_atom_t>(_XA_WM_STATE), 0, 3);
+    }
+    std::vector<TopLevelState> out(count);
+    xcb_generic_error_t* error = nullptr;
+    for (unsigned i = 0; i < count; ++i) {
+        TopLevelState& s = out[i];
+        auto attr = Owned(xcb_get_window_attributes_reply(c, cookies[i].attr, &error));
+        std::free(std::exchange(error, nullptr));
+        auto hints = Owned(xcb_get_property_reply(c, cookies[i].hints, &error));
+        std::free(std::exchange(error, nullptr));
+        auto state = Owned(xcb_get_property_reply(c, cookies[i].state, &error));
+        std::free(std::exchange(error, nullptr));
+        if (attr) {
+            s.readable = true;
+            s.override_redirect = attr->override_redirect;
+            s.map_state = attr->map_state;
+        }
+        // As XGetWMHints reads them: the right type, 32-bit, at least 8 items.
+        if (hints && hints->type == XA_WM_HINTS && hints->format == 32 &&
+            xcb_get_property_value_length(hints.get()) >= 8 * 4) {
+            auto* v = static_cast<const int32_t*>(xcb_get_property_value(hints.get()));
+            if (v[0] & IconWindowHint)
+                s.icon_window = static_cast<uint32_t>(v[4]);
+        }
+        if (state && state->type == _XA_WM_STATE && state->format == 32 &&
+            xcb_get_property_value_length(state.get()) >= 4) {
+            s.has_wm_state = true;
+            s.wm_state = *static_cast<const int32_t*>(xcb_get_property_value(state.get()));
+        }
+    }
+    return out;
+}

@@ -56,3 +56,16 @@ bool GetWMProtocols(Window w, Atom** protocols, int* count);
 bool GetTransientForHint(Window w, Window& out);
 bool GetCommand(Window w, std::vector<std::string>& argv);
 bool GetWMColormapWindows(Window w, Window** list, int* count);
+
+// What the start-up capture needs to know of a child of the root.
+struct TopLevelState {
+    bool readable = false;  // its attributes could be read
+    bool override_redirect = false;
+    int map_state = IsUnmapped;
+    bool has_wm_state = false;
+    long wm_state = 0;
+    Window icon_window = None;  // from WM_HINTS with IconWindowHint
+};
+
+// Asks for the state of every window at once.
+std::vector<TopLevelState> ReadTopLevels(const Window* windows, unsigned count);

@@ -22,6 +22,7 @@
 #include "config/complex.h"
 #include "config/functions.h"
 #include "core/button_pictures.h"
+#include "core/client_props.h"
 #include "core/events.h"
 #include "core/lifecycle.h"
 #include "core/ortz.h"
@@ -513,29 +514,18 @@ void StartupStuff()
 // Whether an existing top-level window is to be captured: not ours, not
 // override-redirect, and mapped or iconic. Notes its WM_STATE for the map
 // request that follows.
-static bool MappedNotOverride(Window w)
+static bool MappedNotOverride(Window w, const TopLevelState& s)
 {
     isIconicState = 0;
-    if (w == Scr.NoFocusWin)
+    if (w == Scr.NoFocusWin || !s.readable)
         return false;
-    XWindowAttributes wa;
-    if (!XGetWindowAttributes(dpy, w, &wa))
-        return false;
-    Atom atype;
-    int aformat;
-    unsigned long nitems, bytes_remain;
-    unsigned char* prop = nullptr;
-    if (XGetWindowProperty(dpy, w, _XA_WM_STATE, 0L, 3L, False, _XA_WM_STATE, &atype, &aformat,
-                           &nitems, &bytes_remain, &prop) == Success) {
-        XPtr<unsigned char> owned(prop);
-        if (prop && aformat == 32 && nitems >= 1)
-            isIconicState = static_cast<int>(*reinterpret_cast<long*>(prop));
-    }
-    if (wa.override_redirect) {
+    if (s.has_wm_state)
+        isIconicState = static_cast<int>(s.wm_state);
+    if (s.override_redirect) {
         XSelectInput(dpy, w, FocusChangeMask);
         return false;
     }
-    return isIconicState == IconicState || wa.map_state != IsUnmapped;
+    return isIconicState == IconicState || s.map_state != IsUnmapped;
 }
 
 // Runs the map-request path for a window as if the client had asked.
@@ -560,19 +550,18 @@ void CaptureAllWindows()
         return;
     }
     XPtr<Window> owned(children);
+    // Every window's hints, attributes and state, asked for at once.
+    const std::vector<TopLevelState> state = ReadTopLevels(children, count);
     // A client's icon window is never managed as a window of its own.
     for (unsigned i = 0; i < count; ++i) {
-        if (children[i] == None)
-            continue;
-        XPtr<XWMHints> hints(XGetWMHints(dpy, children[i]));
-        if (!hints || !(hints->flags & IconWindowHint))
+        if (children[i] == None || state[i].icon_window == None)
             continue;
         for (unsigned j = 0; j < count; ++j)
-            if (children[j] == hints->icon_window)
+            if (children[j] == state[i].icon_window)
                 children[j] = None;
     }
     for (unsigned i = 0; i < count; ++i) {
-        if (children[i] != None && MappedNotOverride(children[i])) {
+        if (children[i] != None && MappedNotOverride(children[i], state[i])) {
             XUnmapWindow(dpy, children[i]);
             FakeMapRequest(children[i]);
         }

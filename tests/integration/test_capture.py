@@ -193,6 +193,11 @@ def test_sigterm_gives_every_client_back_where_it_asked(session):
 
 
 def test_start_up_capture_keeps_positions_and_state(session):
+    # Made first, so they are looked at first: the capture goes bottom up.
+    icon = Client(session, x=600, y=500, width=32, height=32, name="icon")
+    withdrawn = Client(session, x=400, y=20, name="withdrawn", map=False)
+    owner = Client(session, x=500, y=300, name="owner",
+                   props={"WM_HINTS": ("WM_HINTS", 32, [0x8, 0, 0, 0, icon.win.id, 0, 0, 0, 0])})
     normal = Client(session, x=70, y=50, name="normal")
     iconic = Client(session, x=300, y=200, name="iconic", map=False)
     iconic.set_prop("WM_STATE", "WM_STATE", 32, [3, 0])
@@ -206,6 +211,10 @@ def test_start_up_capture_keeps_positions_and_state(session):
     assert geometry(frame)[:2] == (70, 50)
     assert wm_state(session.conn, normal.win) == [1, 0]
     assert override.win.query_tree().parent.id == session.conn.screen().root.id
+    session.wait_framed(owner.win)
+    # A client's icon window and a withdrawn window get no frame.
+    assert icon.win.query_tree().parent.id == session.conn.screen().root.id
+    assert withdrawn.win.query_tree().parent.id == session.conn.screen().root.id
     # The iconic window is captured and comes back as an icon. Its WM_STATE
     # said Iconic before Ortzen started, so wait for the capture itself.
     wait_for(lambda: iconic.win.query_tree().parent.id != session.conn.screen().root.id,
