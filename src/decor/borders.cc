@@ -15,7 +15,8 @@ namespace {
 bool OneBit() { return Scr.d_depth <= 1; }
 
 // The title bar's drawing, for callers that have drained its Expose events.
-void DrawTitleBar(ManagedWindow* t, bool active, bool new_title);
+// Flushes unless the caller will (a redraw of the whole frame flushes once).
+void DrawTitleBar(ManagedWindow* t, bool active, bool new_title, bool flush = true);
 
 // The background attributes a decoration window gets when the highlight
 // changes: border DefaultShadow, background DefaultBack (the stipple on
@@ -294,7 +295,7 @@ void SetBorder(ManagedWindow* t, bool active, bool force, Window exposed_window)
             int number = (i == 0 && (t->flags & IS_MAXIMIZED)) ? 3 : 2 * i + 2;
             DrawButtonPicture(number, b);
         }
-        DrawTitleBar(t, active, false);
+        DrawTitleBar(t, active, false, false);
     }
 
     // The sides and corners (or the relief of a frame without them) look the
@@ -375,7 +376,7 @@ void SetTitleBar(ManagedWindow* t, bool active, bool new_title)
 
 namespace {
 
-void DrawTitleBar(ManagedWindow* t, bool active, bool new_title)
+void DrawTitleBar(ManagedWindow* t, bool active, bool new_title, bool flush)
 {
     if (!t || !(t->flags & HAS_TITLE) || t->title_window == None || !Scr.WindowFont.font)
         return;
@@ -425,7 +426,8 @@ void DrawTitleBar(ManagedWindow* t, bool active, bool new_title)
         // The whole name: the window clips it, the right buttons cover it.
         XDrawString(dpy, title, gc, lx + 10, y, t->name.c_str(), len);
     }
-    XFlush(dpy);
+    if (flush)
+        XFlush(dpy);
 }
 
 }  // namespace
