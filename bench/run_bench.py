@@ -116,26 +116,26 @@ def main():
     wms = [w for w in args.wms.split(",") if w == "floor" or w == "ortzen" or shutil.which(w)]
     sizes = [int(s) for s in args.sizes.split(",")]
 
-    results = {}  # (wm, measure) -> median seconds
-    rss = {}
-    for wm in wms:
-        for n in sizes:
-            maps, rels, peaks = [], [], []
-            for _ in range(args.repeat):
+    # The managers take turns within every repetition, so that a slow spell
+    # of a shared machine falls on all of them alike.
+    samples = {}  # (wm, measure) -> seconds, one per repetition
+    peaks = {}    # (wm, n) -> KiB
+    for rep in range(args.repeat):
+        for wm in wms:
+            for n in sizes:
                 v = run.map_release(wm, n)
-                maps.append(v["map"])
-                rels.append(v["release"])
-                peaks.append(v["rss"])
-            results[(wm, f"map {n}")] = statistics.median(maps)
-            results[(wm, f"release {n}")] = statistics.median(rels)
-            rss[(wm, n)] = max(peaks)
-            print(f"{wm:7} N={n:5}  map {results[(wm, f'map {n}')]*1000:9.1f} ms  "
-                  f"release {results[(wm, f'release {n}')]*1000:9.1f} ms  "
-                  f"peak RSS {rss[(wm, n)] / 1024:6.1f} MiB", file=sys.stderr)
-        starts = [run.startup(wm, args.startup)["startup"] for _ in range(args.repeat)]
-        results[(wm, f"start-up {args.startup}")] = statistics.median(starts)
-        print(f"{wm:7} start-up capture of {args.startup}: "
-              f"{results[(wm, f'start-up {args.startup}')]*1000:9.1f} ms", file=sys.stderr)
+                samples.setdefault((wm, f"map {n}"), []).append(v["map"])
+                samples.setdefault((wm, f"release {n}"), []).append(v["release"])
+                peaks[(wm, n)] = max(peaks.get((wm, n), 0), v["rss"])
+                print(f"run {rep + 1}: {wm:7} N={n:5}  map {v['map'] * 1000:9.1f} ms  "
+                      f"release {v['release'] * 1000:9.1f} ms  "
+                      f"peak RSS {v['rss'] / 1024:6.1f} MiB", file=sys.stderr)
+            s = run.startup(wm, args.startup)["startup"]
+            samples.setdefault((wm, f"start-up {args.startup}"), []).append(s)
+            print(f"run {rep + 1}: {wm:7} start-up capture of {args.startup}: {s * 1000:9.1f} ms",
+                  file=sys.stderr)
+    results = {k: statistics.median(v) for k, v in samples.items()}
+    rss = peaks
 
     measures = [f"{k} {n}" for n in sizes for k in ("map", "release")]
     measures.append(f"start-up {args.startup}")
