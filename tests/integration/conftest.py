@@ -6,6 +6,7 @@ a time-out."""
 import json
 import os
 import re
+import select
 import shutil
 import signal
 import socket
@@ -71,6 +72,23 @@ def wait_for(condition, timeout=TIMEOUT, interval=0.01, what="condition"):
             raise AssertionError(f"timed out waiting for {what}")
         time.sleep(interval)
         interval = min(interval * 1.5, 0.1)
+
+
+def wait_event(conn, predicate, timeout=TIMEOUT, what="event"):
+    """Reads conn's events until one satisfies predicate(event), which is
+    returned. It sends no request while it waits: the server holds back a
+    request that is waiting when another client grabs the server, even an
+    impervious client's, until that grab ends."""
+    deadline = time.monotonic() + timeout
+    while True:
+        while conn.pending_events():
+            event = conn.next_event()
+            if predicate(event):
+                return event
+        remaining = deadline - time.monotonic()
+        if remaining <= 0:
+            raise AssertionError(f"timed out waiting for {what}")
+        select.select([conn], [], [], remaining)
 
 
 class XServer:

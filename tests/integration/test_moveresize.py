@@ -1,11 +1,14 @@
 """Move and Resize: with arguments from a module, and as pointer drags
 (XTEST) on the title bar and the handles of real clients."""
 
+import signal
+
 import pytest
 from Xlib import X, XK
+from Xlib.protocol import event
 from Xlib.ext import xtest
 
-from conftest import wait_for
+from conftest import wait_event, wait_for
 
 @pytest.fixture(autouse=True)
 def impervious(session):
@@ -42,9 +45,9 @@ def framed(session, *argv, name):
     return client, session.wait_framed(client)
 
 
-def grabbed(conn):
-    """Whether Ortzen's pointer grab holds the keyboard focus on its own
-    10x10 no-focus window: a move or resize is then following the pointer."""
+def on_nofocus(conn):
+    """Whether the keyboard focus is on Ortzen's own 10x10 no-focus window,
+    where it is while no window has it."""
     focus = conn.get_input_focus().focus
     if isinstance(focus, int):
         return False
@@ -53,20 +56,37 @@ def grabbed(conn):
 
 
 def press(conn, x, y):
-    """Presses button 1 at (x, y) and waits until the drag follows."""
+    """Presses button 1 at (x, y) and waits until the drag follows.
+
+    A drag maps the position window once it holds the pointer (and, for an
+    outline, the server). Until that map arrives the test sends no request:
+    one caught waiting by the server grab would be held back for the whole
+    drag, the drag's release with it, and the drag would never end."""
     xtest.fake_input(conn, X.MotionNotify, x=x, y=y)
     conn.sync()
     # The pointer's window has the focus first (MouseFocus).
-    wait_for(lambda: not grabbed(conn), what="the focus on the window")
-    xtest.fake_input(conn, X.ButtonPress, 1)
+    wait_for(lambda: not on_nofocus(conn), what="the focus on the window")
+    conn.screen().root.change_attributes(event_mask=X.SubstructureNotifyMask)
     conn.sync()
-    wait_for(lambda: grabbed(conn), what="the drag to start")
+    xtest.fake_input(conn, X.ButtonPress, 1)
+    conn.flush()
+    wait_event(conn, lambda e: e.type == X.MapNotify, what="the drag to start")
 
 
-def drag(conn, start, delta, steps=4, before_release=None):
-    """Presses button 1 at start, moves by delta in a few steps, releases."""
+def stopped(pid):
+    with open(f"/proc/{pid}/stat") as f:
+        return f.read().rsplit(")", 1)[1].split()[0] == "T"
+
+
+def drag(conn, start, delta, steps=4, before_release=None, burst=None):
+    """Presses button 1 at start, moves by delta in a few steps, releases.
+    With burst (an Ortzen), that Ortzen is stopped from the press until the
+    release: it then reads the whole drag at once, as a busy one does."""
     x, y = start
     press(conn, x, y)
+    if burst:
+        burst.signal(signal.SIGSTOP)
+        wait_for(lambda: stopped(burst.pid), what="ortzen stopped")
     for i in range(1, steps + 1):
         xtest.fake_input(conn, X.MotionNotify, x=x + delta[0] * i // steps,
                          y=y + delta[1] * i // steps)
@@ -75,6 +95,8 @@ def drag(conn, start, delta, steps=4, before_release=None):
         before_release()
     xtest.fake_input(conn, X.ButtonRelease, 1)
     conn.sync()
+    if burst:
+        burst.signal(signal.SIGCONT)
 
 
 def tap(conn, keysym_name):
@@ -204,13 +226,6 @@ def test_keyboard_moves_the_outline_and_return_ends_the_move(session):
     conn.sync()
 
 
-# On two loaded CPUs an XTEST resize drag sometimes leaves the frame as it
-# was (and once the loop waited for ever for the release); kept, skipped,
-# until that race is found.
-RESIZE_DRAG_RACE = pytest.mark.skip(reason="resize drag races XTEST input on loaded CPUs")
-
-
-@RESIZE_DRAG_RACE
 def test_corner_drag_moves_the_right_and_bottom_edges(session):
     session.start_wm(config=DRAG_CONFIG)
     client, frame = framed(session, "xlogo", "-geometry", "200x150+100+100", name="xlogo")
@@ -223,7 +238,6 @@ def test_corner_drag_moves_the_right_and_bottom_edges(session):
     wait_for(lambda: geometry(frame) == want, what=f"frame {want}")
 
 
-@RESIZE_DRAG_RACE
 def test_left_side_drag_keeps_the_right_edge(session):
     session.start_wm(config=DRAG_CONFIG)
     client, frame = framed(session, "xterm", "-geometry", "40x10+200+100", name="xterm")
@@ -243,7 +257,6 @@ def test_left_side_drag_keeps_the_right_edge(session):
     assert (g.width - hints.base_width) % hints.width_inc == 0
 
 
-@RESIZE_DRAG_RACE
 def test_resize_from_the_title_picks_the_edge_the_pointer_leaves_by(session):
     session.start_wm(config=DRAG_CONFIG.replace("Mouse 1 T A Move", "Mouse 1 T A Resize"))
     client, frame = framed(session, "xlogo", "-geometry", "200x150+300+200", name="xlogo")
@@ -268,3 +281,80 @@ def test_escape_ends_a_resize_with_the_old_size(session):
     # A module's command runs once the drag is over.
     mod.command("Nop")
     assert geometry(frame) == before
+
+
+def test_a_press_no_release_will_follow_starts_no_endless_resize(session):
+    # A client can send a press with no button held: the drag it starts
+    # would wait for ever, the server grabbed. It ends at once, the frame
+    # and the pointer left as they were.
+    session.start_wm(config=DRAG_CONFIG.replace("Mouse 1 T A Move", "Mouse 1 T A Resize"))
+    client, frame = framed(session, "xlogo", "-geometry", "200x150+300+200", name="xlogo")
+    before = geometry(frame)
+    conn = session.conn
+    root = conn.screen().root
+    x, y = title_point(session, client, frame)
+    xtest.fake_input(conn, X.MotionNotify, x=x, y=y)
+    conn.sync()
+    title = frame.query_pointer().child
+    origin = root_origin(session, title)
+    root.change_attributes(event_mask=X.SubstructureNotifyMask)
+    conn.sync()
+    title.send_event(event.ButtonPress(
+        time=X.CurrentTime, root=root, window=title, same_screen=1, child=X.NONE,
+        root_x=x, root_y=y, event_x=x - origin[0], event_y=y - origin[1], state=0, detail=1),
+        event_mask=X.ButtonPressMask)
+    conn.flush()
+    # No request until the drag is over: see press().
+    wait_event(conn, lambda e: e.type == X.MapNotify, what="the drag to start")
+    wait_event(conn, lambda e: e.type == X.UnmapNotify, what="the drag to end")
+    # Ortzen lets the pointer go just after the position window.
+    wait_for(lambda: root.grab_pointer(False, 0, X.GrabModeAsync, X.GrabModeAsync, X.NONE,
+                                       X.NONE, X.CurrentTime) == X.GrabSuccess,
+             what="the pointer free")
+    conn.ungrab_pointer(X.CurrentTime)
+    assert geometry(frame) == before
+
+
+def corner_start(session, client, frame):
+    fx, fy, fw, fh = geometry(frame)
+    return fx + fw - 3, fy + fh - 3
+
+
+def title_start(session, client, frame):
+    return geometry(frame)[0] + 40, title_point(session, client, frame)[1]
+
+
+def corner_grown(before, after):
+    x, y, w, h, bw = before
+    return after == (x, y, w + 60 + 1 - bw, h + 40 + 1 - bw)
+
+
+def top_left_moved_up(before, after):
+    x, y, w, h, _ = before
+    return after[1] < y and (after[0] + after[2], after[1] + after[3]) == (x + w, y + h)
+
+
+@pytest.mark.parametrize("binding, start, delta, escape, resized", [
+    # The edges still go to the last motion before the release.
+    ("Mouse 1 T A Move", corner_start, (60, 40), False, corner_grown),
+    # An Escape typed before the release aborts.
+    ("Mouse 1 T A Move", corner_start, (60, 40), True, None),
+    # From the title the first motion out of the window chooses the edges
+    # (top, and left within a quarter of the width); the later ones move them.
+    ("Mouse 1 T A Resize", title_start, (0, -80), False, top_left_moved_up),
+], ids=["corner", "corner-escape", "title"])
+def test_a_resize_drag_read_at_once_ends_as_its_events_say(session, binding, start, delta,
+                                                            escape, resized):
+    mod = session.module()
+    wm = session.start_wm(config=DRAG_CONFIG.replace("Mouse 1 T A Move", binding))
+    client, frame = framed(session, "xlogo", "-geometry", "200x150+300+200", name="xlogo")
+    before = geometry(frame) + (frame.get_geometry().border_width,)
+    escape_key = (lambda: tap(session.conn, "Escape")) if escape else None
+    drag(session.conn, start(session, client, frame), delta, steps=8, burst=wm,
+         before_release=escape_key)
+    if resized:
+        wait_for(lambda: resized(before, geometry(frame)), what="frame resized")
+    else:
+        # A module's command runs once the drag is over.
+        mod.command("Nop")
+        assert geometry(frame) == before[:4]
