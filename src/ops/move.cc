@@ -88,6 +88,57 @@ static int IconLabelX(const ManagedWindow* t, int x)
     return x - (t->icon_label_width - t->icon_picture_width) / 2;
 }
 
+bool TakeQueuedMotion(XEvent* e)
+{
+    auto first = [](Display*, XEvent* queued, XPointer arg) -> Bool {
+        bool& blocked = *reinterpret_cast<bool*>(arg);
+        if (queued->type == KeyPress || queued->type == ButtonPress ||
+            queued->type == ButtonRelease)
+            blocked = true;
+        return !blocked && queued->type == MotionNotify;
+    };
+    bool blocked = false;
+    if (!XCheckIfEvent(dpy, e, first, reinterpret_cast<XPointer>(&blocked)))
+        return false;
+    StashEventTime(e);
+    return true;
+}
+
+bool DragReleaseLost(const XEvent* eventp, int* x, int* y)
+{
+    if (!eventp || eventp->type != ButtonPress)
+        return false;
+    constexpr unsigned int buttons =
+        Button1Mask | Button2Mask | Button3Mask | Button4Mask | Button5Mask;
+    Window root, child;
+    int wx, wy;
+    unsigned int mask = 0;
+    XQueryPointer(dpy, Scr.Root, &root, &child, x, y, &wx, &wy, &mask);
+    if (mask & buttons)
+        return false;
+    // A release the server handled before the query is in the queue by now;
+    // it stays there to end the drag.
+    struct Found {
+        bool any = false;
+        XEvent release;
+    } found;
+    auto first_release = [](Display*, XEvent* queued, XPointer arg) -> Bool {
+        Found& f = *reinterpret_cast<Found*>(arg);
+        if (queued->type == ButtonRelease && !f.any) {
+            f.any = true;
+            f.release = *queued;
+        }
+        return False;
+    };
+    XEvent unused;
+    XCheckIfEvent(dpy, &unused, first_release, reinterpret_cast<XPointer>(&found));
+    if (!found.any)
+        return true;
+    *x = found.release.xbutton.x_root;
+    *y = found.release.xbutton.y_root;
+    return false;
+}
+
 void moveLoop(ManagedWindow* t, int XOffset, int YOffset, int Width, int Height, int* FinalX,
               int* FinalY, bool opaque, bool outline_first)
 {
@@ -108,8 +159,6 @@ void moveLoop(ManagedWindow* t, int XOffset, int YOffset, int Width, int Height,
 
     constexpr long wait_mask = KeyPressMask | ButtonPressMask | ButtonReleaseMask |
                                PointerMotionMask | ButtonMotionMask | ExposureMask;
-    constexpr long squeeze_mask = PointerMotionMask | ButtonMotionMask | ButtonPressMask |
-                                  KeyPressMask;
     bool finished = false;
     while (!finished) {
         XEvent ev;
@@ -117,8 +166,8 @@ void moveLoop(ManagedWindow* t, int XOffset, int YOffset, int Width, int Height,
         StashEventTime(&ev);
         // Only the latest of a burst of motion matters.
         if (ev.type == MotionNotify)
-            while (XCheckMaskEvent(dpy, squeeze_mask, &ev))
-                StashEventTime(&ev);
+            while (TakeQueuedMotion(&ev)) {
+            }
         if (ev.type == KeyPress)
             Keyboard_shortcuts(&ev, ButtonRelease);
 
@@ -236,7 +285,10 @@ void InteractiveMove(Window target, ManagedWindow* t, int* FinalX, int* FinalY, 
     const int w = static_cast<int>(width + bw), h = static_cast<int>(height + bw);
 
     XMapRaised(dpy, Scr.SizeWindow);
-    moveLoop(t, x - start_x, y - start_y, w, h, FinalX, FinalY, opaque, false);
+    // A drag no release can end leaves the window where it is.
+    int px = start_x, py = start_y;
+    if (!DragReleaseLost(eventp, &px, &py))
+        moveLoop(t, x - start_x, y - start_y, w, h, FinalX, FinalY, opaque, false);
     XUnmapWindow(dpy, Scr.SizeWindow);
     UninstallRootColormap();
     if (!opaque) {

@@ -25,6 +25,19 @@ void InteractiveMove(Window target, ManagedWindow* t, int* FinalX, int* FinalY, 
 void moveLoop(ManagedWindow* t, int XOffset, int YOffset, int Width, int Height, int* FinalX,
               int* FinalY, bool opaque, bool outline_first);
 
+// Takes the next queued motion if it comes before every key press, button
+// press and button release: a drag catches up with the pointer, but those
+// steer or end it in their turn (an Escape typed before the release aborts).
+bool TakeQueuedMotion(XEvent* e);
+
+// For a drag begun by a button press, once Ortzen holds the pointer: true
+// when no release will ever end it, the button being up with no release
+// queued (the release went where Ortzen could not see it, or the press was
+// sent with no button held). Otherwise (x, y) becomes where the drag is:
+// the pointer, or the queued release when the button is up already. Drags
+// begun otherwise leave (x, y) alone.
+bool DragReleaseLost(const XEvent* eventp, int* x, int* y);
+
 // Shows " %+-4d %+-4d " in the position window; first redraws its relief.
 void DisplayPosition(const ManagedWindow* t, int x, int y, bool first);
 

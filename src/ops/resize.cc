@@ -235,60 +235,6 @@ static void EventRootPosition(const XEvent* e, int& x, int& y)
     XQueryPointer(dpy, Scr.Root, &root, &child, &x, &y, &wx, &wy, &mask);
 }
 
-// How a drag begun by a button press stands once the pointer grab holds.
-enum class DragStart { Follow, Released, Lost };
-
-// Until the grab held, the pointer's motions went to the pressed decoration,
-// which does not ask for them, and the button may have come up already.
-// Brings the outline to the pointer; Released when the drag ended before the
-// grab (the edges are then at the release), Lost when the button is up and
-// its release went where Ortzen cannot see it (or there never was one: a sent
-// press), so that no release will ever end the loop.
-static DragStart CatchUp(const XEvent* eventp, int ex, int ey, ManagedWindow* t)
-{
-    if (!eventp || eventp->type != ButtonPress)
-        return DragStart::Follow;
-    constexpr unsigned int buttons =
-        Button1Mask | Button2Mask | Button3Mask | Button4Mask | Button5Mask;
-    Window root, child;
-    int px, py, wx, wy;
-    unsigned int mask = 0;
-    XQueryPointer(dpy, Scr.Root, &root, &child, &px, &py, &wx, &wy, &mask);
-    DragStart state = DragStart::Follow;
-    if (!(mask & buttons)) {
-        // A release the server handled before the query is in the queue by now.
-        XEvent release;
-        if (!XCheckTypedEvent(dpy, ButtonRelease, &release))
-            return DragStart::Lost;
-        StashEventTime(&release);
-        px = release.xbutton.x_root;
-        py = release.xbutton.y_root;
-        state = DragStart::Released;
-    }
-    // The press's own position is no step of the drag.
-    if (px != ex || py != ey)
-        DoResize(px, py, t);
-    return state;
-}
-
-// Takes the first motion or release queued ahead of every key and button
-// press: those steer or end the drag in their turn (an Escape typed before
-// the release aborts it).
-static bool TakeMotionOrRelease(XEvent* e)
-{
-    auto first = [](Display*, XEvent* queued, XPointer arg) -> Bool {
-        bool& blocked = *reinterpret_cast<bool*>(arg);
-        if (queued->type == KeyPress || queued->type == ButtonPress)
-            blocked = true;
-        return !blocked && (queued->type == MotionNotify || queued->type == ButtonRelease);
-    };
-    bool blocked = false;
-    if (!XCheckIfEvent(dpy, e, first, reinterpret_cast<XPointer>(&blocked)))
-        return false;
-    StashEventTime(e);
-    return true;
-}
-
 // The drag itself; true when it ended with a release (not aborted).
 static bool ResizeLoop(ManagedWindow* t)
 {
@@ -300,19 +246,10 @@ static bool ResizeLoop(ManagedWindow* t)
         StashEventTime(&ev);
         // Catch up with the pointer once the edges are chosen; before that
         // every motion counts, as the first one out of the window chooses
-        // them and the point they move from. A release behind the motions
-        // ends the drag only once the last of them has moved the edges: a
-        // drag read in one burst would otherwise end where it began.
-        bool released = false;
-        if (ev.type == MotionNotify && (xmotion || ymotion)) {
-            XEvent next;
-            while (!released && TakeMotionOrRelease(&next)) {
-                if (next.type == ButtonRelease)
-                    released = true;
-                else
-                    ev = next;
+        // them and the point they move from.
+        if (ev.type == MotionNotify && (xmotion || ymotion))
+            while (TakeQueuedMotion(&ev)) {
             }
-        }
         if (ev.type == KeyPress)
             Keyboard_shortcuts(&ev, ButtonRelease);
         switch (ev.type) {
@@ -334,8 +271,6 @@ static bool ResizeLoop(ManagedWindow* t)
             dragx -= dx;
             dragy -= dy;
             DoResize(px, py, t);
-            if (released)
-                return true;
             break;
         }
         default:
@@ -415,12 +350,14 @@ void resize_window(XEvent* eventp, Window w, ManagedWindow* tmp_win, int context
         XOffset = dragWidth - XOffset;
     DrawResizeOutline(tmp_win);
 
-    bool finished = false;
-    switch (CatchUp(eventp, ex, ey, tmp_win)) {
-    case DragStart::Follow: finished = ResizeLoop(tmp_win); break;
-    case DragStart::Released: finished = true; break;
-    case DragStart::Lost: break;
-    }
+    // Until the pointer grab held, its motions went to the pressed
+    // decoration, which does not ask for them: catch up with them.
+    int px = ex, py = ey;
+    const bool lost = DragReleaseLost(eventp, &px, &py);
+    // The press's own position is no step of the drag.
+    if (!lost && (px != ex || py != ey))
+        DoResize(px, py, tmp_win);
+    const bool finished = !lost && ResizeLoop(tmp_win);
 
     MoveOutline(0, 0, 0, 0);
     XUnmapWindow(dpy, Scr.SizeWindow);

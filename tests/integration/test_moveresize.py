@@ -283,11 +283,16 @@ def test_escape_ends_a_resize_with_the_old_size(session):
     assert geometry(frame) == before
 
 
-def test_a_press_no_release_will_follow_starts_no_endless_resize(session):
+@pytest.mark.parametrize("config", [
+    DRAG_CONFIG.replace("Mouse 1 T A Move", "Mouse 1 T A Resize"),
+    DRAG_CONFIG + OPAQUE,
+    DRAG_CONFIG + "OpaqueMoveSize 0\n",
+], ids=["resize", "opaque-move", "outline-move"])
+def test_a_press_no_release_will_follow_starts_no_endless_drag(session, config):
     # A client can send a press with no button held: the drag it starts
-    # would wait for ever, the server grabbed. It ends at once, the frame
-    # and the pointer left as they were.
-    session.start_wm(config=DRAG_CONFIG.replace("Mouse 1 T A Move", "Mouse 1 T A Resize"))
+    # would wait for ever, an outline's with the server grabbed. It ends at
+    # once, the frame and the pointer left as they were.
+    session.start_wm(config=config)
     client, frame = framed(session, "xlogo", "-geometry", "200x150+300+200", name="xlogo")
     before = geometry(frame)
     conn = session.conn
@@ -304,7 +309,8 @@ def test_a_press_no_release_will_follow_starts_no_endless_resize(session):
         root_x=x, root_y=y, event_x=x - origin[0], event_y=y - origin[1], state=0, detail=1),
         event_mask=X.ButtonPressMask)
     conn.flush()
-    # No request until the drag is over: see press().
+    # No request until the drag is over (see press()): one held back by a
+    # drag that does not end would hang the test instead of failing it.
     wait_event(conn, lambda e: e.type == X.MapNotify, what="the drag to start")
     wait_event(conn, lambda e: e.type == X.UnmapNotify, what="the drag to end")
     # Ortzen lets the pointer go just after the position window.
@@ -334,26 +340,33 @@ def top_left_moved_up(before, after):
     return after[1] < y and (after[0] + after[2], after[1] + after[3]) == (x + w, y + h)
 
 
-@pytest.mark.parametrize("binding, start, delta, escape, resized", [
+@pytest.mark.parametrize("binding, start, delta, escape, changed", [
     # The edges still go to the last motion before the release.
     ("Mouse 1 T A Move", corner_start, (60, 40), False, corner_grown),
-    # An Escape typed before the release aborts.
+    # An Escape typed before the release aborts, motion after it or not.
     ("Mouse 1 T A Move", corner_start, (60, 40), True, None),
+    ("Mouse 1 T A Move", title_point, (60, 40), True, None),
     # From the title the first motion out of the window chooses the edges
     # (top, and left within a quarter of the width); the later ones move them.
     ("Mouse 1 T A Resize", title_start, (0, -80), False, top_left_moved_up),
-], ids=["corner", "corner-escape", "title"])
-def test_a_resize_drag_read_at_once_ends_as_its_events_say(session, binding, start, delta,
-                                                            escape, resized):
+], ids=["corner", "corner-escape", "move-escape", "title"])
+def test_a_drag_read_at_once_ends_as_its_events_say(session, binding, start, delta, escape,
+                                                    changed):
     mod = session.module()
     wm = session.start_wm(config=DRAG_CONFIG.replace("Mouse 1 T A Move", binding))
     client, frame = framed(session, "xlogo", "-geometry", "200x150+300+200", name="xlogo")
     before = geometry(frame) + (frame.get_geometry().border_width,)
-    escape_key = (lambda: tap(session.conn, "Escape")) if escape else None
-    drag(session.conn, start(session, client, frame), delta, steps=8, burst=wm,
-         before_release=escape_key)
-    if resized:
-        wait_for(lambda: resized(before, geometry(frame)), what="frame resized")
+    x, y = start(session, client, frame)
+    conn = session.conn
+
+    def escape_and_go_on():
+        tap(conn, "Escape")
+        xtest.fake_input(conn, X.MotionNotify, x=x + delta[0] + 10, y=y + delta[1] + 10)
+
+    drag(conn, (x, y), delta, steps=8, burst=wm,
+         before_release=escape_and_go_on if escape else None)
+    if changed:
+        wait_for(lambda: changed(before, geometry(frame)), what="frame resized")
     else:
         # A module's command runs once the drag is over.
         mod.command("Nop")
