@@ -12,8 +12,8 @@ from conftest import wait_event, wait_for
 
 @pytest.fixture(autouse=True)
 def impervious(session):
-    """An outline drag grabs the server; the test's pointer, keys and
-    geometry queries must still get through."""
+    """An outline drag grabs the server; the test's queries must still get
+    through."""
     session.conn.xtest_grab_control(True)
 
 
@@ -55,55 +55,84 @@ def on_nofocus(conn):
     return (g.x, g.y, g.width, g.height) == (-10, -10, 10, 10)
 
 
-def press(conn, x, y):
-    """Presses button 1 at (x, y) and waits until the drag follows.
-
-    A drag maps the position window once it holds the pointer (and, for an
-    outline, the server). Until that map arrives the test sends no request:
-    one caught waiting by the server grab would be held back for the whole
-    drag, the drag's release with it, and the drag would never end."""
-    xtest.fake_input(conn, X.MotionNotify, x=x, y=y)
-    conn.sync()
-    # The pointer's window has the focus first (MouseFocus).
-    wait_for(lambda: not on_nofocus(conn), what="the focus on the window")
-    conn.screen().root.change_attributes(event_mask=X.SubstructureNotifyMask)
-    conn.sync()
-    xtest.fake_input(conn, X.ButtonPress, 1)
-    conn.flush()
-    wait_event(conn, lambda e: e.type == X.MapNotify, what="the drag to start")
-
-
 def stopped(pid):
     with open(f"/proc/{pid}/stat") as f:
         return f.read().rsplit(")", 1)[1].split()[0] == "T"
 
 
-def drag(conn, start, delta, steps=4, before_release=None, burst=None):
-    """Presses button 1 at start, moves by delta in a few steps, releases.
-    With burst (an Ortzen), that Ortzen is stopped from the press until the
-    release: it then reads the whole drag at once, as a busy one does."""
-    x, y = start
-    press(conn, x, y)
-    if burst:
-        burst.signal(signal.SIGSTOP)
-        wait_for(lambda: stopped(burst.pid), what="ortzen stopped")
-    for i in range(1, steps + 1):
-        xtest.fake_input(conn, X.MotionNotify, x=x + delta[0] * i // steps,
-                         y=y + delta[1] * i // steps)
-    conn.sync()
-    if before_release:
-        before_release()
-    xtest.fake_input(conn, X.ButtonRelease, 1)
-    conn.sync()
-    if burst:
-        burst.signal(signal.SIGCONT)
+class Hand:
+    """The user's pointer and keys, played with XTEST.
+
+    An outline drag grabs the server, and the server then holds back until
+    the grab ends every client it was still serving when the grab began,
+    even one impervious to grabs: a drag's motions and release sent by such
+    a client would never arrive, and the drag would never end. So the press
+    and all before it go through the test's connection, and what follows
+    the press through a connection of its own, idle since the test began."""
+
+    def __init__(self, conn, xserver):
+        self.conn = conn
+        self.user = xserver.connect()
+        self.user.xtest_grab_control(True)
+        self.user.sync()
+
+    def press(self, x, y):
+        """Presses button 1 at (x, y) and waits until the drag follows: until
+        it maps the position window, which it does once it holds the pointer
+        (and, for an outline, the server). The test's connection sends no
+        request meanwhile: the server may be holding it back."""
+        conn = self.conn
+        xtest.fake_input(conn, X.MotionNotify, x=x, y=y)
+        conn.sync()
+        # The pointer's window has the focus first (MouseFocus).
+        wait_for(lambda: not on_nofocus(conn), what="the focus on the window")
+        conn.screen().root.change_attributes(event_mask=X.SubstructureNotifyMask)
+        conn.sync()
+        xtest.fake_input(conn, X.ButtonPress, 1)
+        conn.flush()
+        wait_event(conn, lambda e: e.type == X.MapNotify, what="the drag to start")
+
+    def move(self, x, y):
+        xtest.fake_input(self.user, X.MotionNotify, x=x, y=y)
+
+    def release(self):
+        xtest.fake_input(self.user, X.ButtonRelease, 1)
+        self.user.sync()
+
+    def key(self, keysym_name, down):
+        code = self.user.keysym_to_keycode(XK.string_to_keysym(keysym_name))
+        xtest.fake_input(self.user, X.KeyPress if down else X.KeyRelease, code)
+
+    def tap(self, keysym_name):
+        self.key(keysym_name, True)
+        self.key(keysym_name, False)
+        self.user.sync()
+
+    def drag(self, start, delta, steps=4, before_release=None, burst=None):
+        """Presses button 1 at start, moves by delta in a few steps,
+        releases. With burst (an Ortzen), that Ortzen is stopped from the
+        press until the release: it then reads the whole drag at once, as a
+        busy one does."""
+        x, y = start
+        self.press(x, y)
+        if burst:
+            burst.signal(signal.SIGSTOP)
+            wait_for(lambda: stopped(burst.pid), what="ortzen stopped")
+        for i in range(1, steps + 1):
+            self.move(x + delta[0] * i // steps, y + delta[1] * i // steps)
+        self.user.sync()
+        if before_release:
+            before_release()
+        self.release()
+        if burst:
+            burst.signal(signal.SIGCONT)
 
 
-def tap(conn, keysym_name):
-    code = conn.keysym_to_keycode(XK.string_to_keysym(keysym_name))
-    xtest.fake_input(conn, X.KeyPress, code)
-    xtest.fake_input(conn, X.KeyRelease, code)
-    conn.sync()
+@pytest.fixture
+def hand(session):
+    h = Hand(session.conn, session.xserver)
+    yield h
+    h.user.close()
 
 
 def title_point(session, client, frame):
@@ -165,15 +194,15 @@ def test_resize_with_arguments_keeps_the_increments(session):
 
 
 @pytest.mark.parametrize("size", ["60x60", "400x300"], ids=["small", "large"])
-def test_title_drag_moves_the_frame_by_the_pointer_delta(session, size):
+def test_title_drag_moves_the_frame_by_the_pointer_delta(session, hand, size):
     session.start_wm(config=DRAG_CONFIG + OPAQUE)
     client, frame = framed(session, "xlogo", "-geometry", f"{size}+100+100", name="xlogo")
     fx, fy, fw, fh = geometry(frame)
-    drag(session.conn, title_point(session, client, frame), (120, 70))
+    hand.drag(title_point(session, client, frame), (120, 70))
     wait_for(lambda: geometry(frame) == (fx + 120, fy + 70, fw, fh), what="frame moved")
 
 
-def test_escape_ends_a_move_where_it_began(session):
+def test_escape_ends_a_move_where_it_began(session, hand):
     mod = session.module()
     session.start_wm(config=DRAG_CONFIG)
     client, frame = framed(session, "xlogo", "-geometry", "60x60+100+100", name="xlogo")
@@ -182,69 +211,67 @@ def test_escape_ends_a_move_where_it_began(session):
     def escape():
         # The small window follows the pointer during the drag.
         wait_for(lambda: geometry(frame)[0] == before[0] + 90, what="opaque drag")
-        tap(session.conn, "Escape")
+        hand.tap("Escape")
 
-    drag(session.conn, title_point(session, client, frame), (90, 40), before_release=escape)
+    hand.drag(title_point(session, client, frame), (90, 40), before_release=escape)
     # A module's command runs once the drag is over.
     mod.command("Nop")
     assert geometry(frame) == before
 
 
 @pytest.mark.parametrize("beyond, flush", [(5, True), (15, False)])
-def test_move_snaps_to_the_right_edge_within_the_resistance(session, beyond, flush):
+def test_move_snaps_to_the_right_edge_within_the_resistance(session, hand, beyond, flush):
     session.start_wm(config=DRAG_CONFIG + "EdgeResistance 0 10\n")
     client, frame = framed(session, "xlogo", "-geometry", "60x60+100+100", name="xlogo")
     fx, fy, fw, fh = geometry(frame)
     bw = frame.get_geometry().border_width
     dx = 1024 - (fx + fw + bw) + beyond
-    drag(session.conn, title_point(session, client, frame), (dx, 0))
+    hand.drag(title_point(session, client, frame), (dx, 0))
     want = 1024 - fw - 2 * bw if flush else fx + dx
     wait_for(lambda: geometry(frame)[:2] == (want, fy), what=f"frame at x {want}")
 
 
-def test_keyboard_moves_the_outline_and_return_ends_the_move(session):
+def test_keyboard_moves_the_outline_and_return_ends_the_move(session, hand):
     session.start_wm(config=DRAG_CONFIG)
     client, frame = framed(session, "xlogo", "-geometry", "60x60+100+100", name="xlogo")
     fx, fy, fw, fh = geometry(frame)
     x, y = title_point(session, client, frame)
-    conn = session.conn
-    press(conn, x, y)
+    hand.press(x, y)
     # Control steps one pixel, Shift a hundred.
-    ctrl = conn.keysym_to_keycode(XK.string_to_keysym("Control_L"))
-    shift = conn.keysym_to_keycode(XK.string_to_keysym("Shift_L"))
-    xtest.fake_input(conn, X.KeyPress, ctrl)
-    tap(conn, "Right")
-    tap(conn, "Right")
-    xtest.fake_input(conn, X.KeyRelease, ctrl)
-    xtest.fake_input(conn, X.KeyPress, shift)
-    tap(conn, "Down")
-    xtest.fake_input(conn, X.KeyRelease, shift)
-    wait_for(lambda: conn.screen().root.query_pointer().root_y == y + 100, what="pointer moved")
-    tap(conn, "Return")
+    hand.key("Control_L", True)
+    hand.tap("Right")
+    hand.tap("Right")
+    hand.key("Control_L", False)
+    hand.key("Shift_L", True)
+    hand.tap("Down")
+    hand.key("Shift_L", False)
+    hand.user.sync()
+    root = session.conn.screen().root
+    wait_for(lambda: root.query_pointer().root_y == y + 100, what="pointer moved")
+    hand.tap("Return")
     wait_for(lambda: geometry(frame)[:2] == (fx + 2, fy + 100), what="moved by keys")
-    xtest.fake_input(conn, X.ButtonRelease, 1)
-    conn.sync()
+    hand.release()
 
 
-def test_corner_drag_moves_the_right_and_bottom_edges(session):
+def test_corner_drag_moves_the_right_and_bottom_edges(session, hand):
     session.start_wm(config=DRAG_CONFIG)
     client, frame = framed(session, "xlogo", "-geometry", "200x150+100+100", name="xlogo")
     fx, fy, fw, fh = geometry(frame)
     bw = frame.get_geometry().border_width
     # Bottom-right corner handle, a few pixels in from the corner.
-    drag(session.conn, (fx + fw - 3, fy + fh - 3), (60, 40))
+    hand.drag((fx + fw - 3, fy + fh - 3), (60, 40))
     # The pointer's own pixel counts, beyond the frame's X border.
     want = (fx, fy, fw + 60 + 1 - bw, fh + 40 + 1 - bw)
     wait_for(lambda: geometry(frame) == want, what=f"frame {want}")
 
 
-def test_left_side_drag_keeps_the_right_edge(session):
+def test_left_side_drag_keeps_the_right_edge(session, hand):
     session.start_wm(config=DRAG_CONFIG)
     client, frame = framed(session, "xterm", "-geometry", "40x10+200+100", name="xterm")
     fx, fy, fw, fh = geometry(frame)
     hints = client.get_wm_normal_hints()
     before = client.get_geometry()
-    drag(session.conn, (fx + 2, fy + fh // 2), (-57, 0))
+    hand.drag((fx + 2, fy + fh // 2), (-57, 0))
 
     def resized():
         g = geometry(frame)
@@ -257,27 +284,27 @@ def test_left_side_drag_keeps_the_right_edge(session):
     assert (g.width - hints.base_width) % hints.width_inc == 0
 
 
-def test_resize_from_the_title_picks_the_edge_the_pointer_leaves_by(session):
+def test_resize_from_the_title_picks_the_edge_the_pointer_leaves_by(session, hand):
     session.start_wm(config=DRAG_CONFIG.replace("Mouse 1 T A Move", "Mouse 1 T A Resize"))
     client, frame = framed(session, "xlogo", "-geometry", "200x150+300+200", name="xlogo")
     fx, fy, fw, fh = geometry(frame)
     # Out through the top, within a quarter of the width from the left:
     # the top-left corner moves.
     start = (fx + 40, title_point(session, client, frame)[1])
-    drag(session.conn, start, (0, -80), steps=8)
+    hand.drag(start, (0, -80), steps=8)
     x, y, w, h = wait_for(lambda: geometry(frame) != (fx, fy, fw, fh) and geometry(frame),
                           what="frame resized")
     assert (x + w, y + h) == (fx + fw, fy + fh)
     assert y < fy and h > fh
 
 
-def test_escape_ends_a_resize_with_the_old_size(session):
+def test_escape_ends_a_resize_with_the_old_size(session, hand):
     mod = session.module()
     session.start_wm(config=DRAG_CONFIG)
     client, frame = framed(session, "xlogo", "-geometry", "200x150+100+100", name="xlogo")
     before = geometry(frame)
-    drag(session.conn, (before[0] + before[2] - 3, before[1] + before[3] - 3), (60, 40),
-         before_release=lambda: tap(session.conn, "Escape"))
+    hand.drag((before[0] + before[2] - 3, before[1] + before[3] - 3), (60, 40),
+         before_release=lambda: hand.tap("Escape"))
     # A module's command runs once the drag is over.
     mod.command("Nop")
     assert geometry(frame) == before
@@ -309,8 +336,8 @@ def test_a_press_no_release_will_follow_starts_no_endless_drag(session, config):
         root_x=x, root_y=y, event_x=x - origin[0], event_y=y - origin[1], state=0, detail=1),
         event_mask=X.ButtonPressMask)
     conn.flush()
-    # No request until the drag is over (see press()): one held back by a
-    # drag that does not end would hang the test instead of failing it.
+    # No request until the drag is over (see Hand): one held back by a drag
+    # that does not end would hang the test instead of failing it.
     wait_event(conn, lambda e: e.type == X.MapNotify, what="the drag to start")
     wait_event(conn, lambda e: e.type == X.UnmapNotify, what="the drag to end")
     # Ortzen lets the pointer go just after the position window.
@@ -350,21 +377,20 @@ def top_left_moved_up(before, after):
     # (top, and left within a quarter of the width); the later ones move them.
     ("Mouse 1 T A Resize", title_start, (0, -80), False, top_left_moved_up),
 ], ids=["corner", "corner-escape", "move-escape", "title"])
-def test_a_drag_read_at_once_ends_as_its_events_say(session, binding, start, delta, escape,
-                                                    changed):
+def test_a_drag_read_at_once_ends_as_its_events_say(session, hand, binding, start, delta,
+                                                    escape, changed):
     mod = session.module()
     wm = session.start_wm(config=DRAG_CONFIG.replace("Mouse 1 T A Move", binding))
     client, frame = framed(session, "xlogo", "-geometry", "200x150+300+200", name="xlogo")
     before = geometry(frame) + (frame.get_geometry().border_width,)
     x, y = start(session, client, frame)
-    conn = session.conn
 
     def escape_and_go_on():
-        tap(conn, "Escape")
-        xtest.fake_input(conn, X.MotionNotify, x=x + delta[0] + 10, y=y + delta[1] + 10)
+        hand.tap("Escape")
+        hand.move(x + delta[0] + 10, y + delta[1] + 10)
 
-    drag(conn, (x, y), delta, steps=8, burst=wm,
-         before_release=escape_and_go_on if escape else None)
+    hand.drag((x, y), delta, steps=8, burst=wm,
+              before_release=escape_and_go_on if escape else None)
     if changed:
         wait_for(lambda: changed(before, geometry(frame)), what="frame resized")
     else:
