@@ -60,7 +60,8 @@ unsigned char* XlibCopy(const void* data, int format, unsigned long items)
     if (!out)
         return nullptr;
     if (format == 8) {
-        std::memcpy(out, data, items);
+        if (items > 0)
+            std::memcpy(out, data, items);
     } else if (format == 16) {
         auto* in = static_cast<const int16_t*>(data);
         for (unsigned long i = 0; i < items; ++i)
