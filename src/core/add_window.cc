@@ -28,12 +28,10 @@
 #include "ops/placement.h"
 #include "ops/resize.h"
 
-// The reads of the window being captured, while it is captured.
-static const CaptureReads* capture_reads = nullptr;
-
 bool ClientHasProperty(Atom property)
 {
-    return !capture_reads || capture_reads->Has(property);
+    const CaptureReads* reads = CaptureReads::Active();
+    return !reads || reads->Has(property);
 }
 
 bool ReadTextProperty(Window w, Atom property, std::string& out)
@@ -389,10 +387,6 @@ ManagedWindow* AddWindow(Window w)
     if (!reads.Exists())
         return nullptr;
     t->attributes = reads.Attributes();
-    capture_reads = &reads;
-    struct Done {
-        ~Done() { capture_reads = nullptr; }
-    } done;
     int gx = 0, gy = 0, gw = 0, gh = 0, gbw = 0;
 
     // Names; style_name is what the style list is searched with.

@@ -21,9 +21,9 @@ void FetchWmProtocols(ManagedWindow* tmp_win);
 // gravity.
 void GetWindowSizeHints(ManagedWindow* tmp_win);
 
-// Whether the window being captured carries the property (listed once at
-// the start of the capture, so that absent properties cost no read). True
-// for any property outside a capture.
+// Whether the window being captured carries the property (read with all
+// the others at the start of the capture, so that absent properties cost
+// nothing later). True for any property outside a capture.
 bool ClientHasProperty(Atom property);
 
 // Window and icon names longer than this are cut.

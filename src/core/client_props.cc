@@ -162,6 +162,8 @@ CaptureReads::~CaptureReads()
         active_capture = nullptr;
 }
 
+const CaptureReads* CaptureReads::Active() { return active_capture; }
+
 bool CaptureReads::Has(Atom property) const
 {
     for (const Answer& a : answers_)

@@ -29,6 +29,9 @@ public:
     // Whether the client carries the property (read or not).
     bool Has(Atom property) const;
 
+    // The capture under way, or null.
+    static const CaptureReads* Active();
+
     // The active capture's answer for w and property, or null.
     struct Answer;
     static const Answer* Find(Window w, Atom property, long length);
