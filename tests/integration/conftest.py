@@ -74,6 +74,17 @@ def wait_for(condition, timeout=TIMEOUT, interval=0.01, what="condition"):
         interval = min(interval * 1.5, 0.1)
 
 
+def read_when_written(path):
+    """The text of a file some command writes, once it ends in a newline."""
+    def content():
+        if os.path.exists(path):
+            with open(path) as f:
+                text = f.read()
+            return text if text.endswith("\n") else None
+        return None
+    return wait_for(content, what=f"{path} written")
+
+
 def wait_event(conn, predicate, timeout=TIMEOUT, what="event"):
     """Reads conn's events until one satisfies predicate(event), which is
     returned. It sends no request while it waits: the server holds back a

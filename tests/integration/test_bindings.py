@@ -6,6 +6,7 @@ from Xlib import X, XK
 from Xlib.ext import xtest
 
 from conftest import wait_for
+from fake_input import click, tap
 
 
 def start(session, line):
@@ -21,37 +22,6 @@ def mark(name):
 
 def fired(wm, name):
     return f"file 'ortz-mark-{name}' not found" in wm.stderr()
-
-
-def keycode(conn, name):
-    code = conn.keysym_to_keycode(XK.string_to_keysym(name))
-    assert code, name
-    return code
-
-
-def tap(conn, name, hold=()):
-    """Presses and releases a key while holding the named modifier keys."""
-    held = [keycode(conn, m) for m in hold]
-    for c in held:
-        xtest.fake_input(conn, X.KeyPress, c)
-    code = keycode(conn, name)
-    xtest.fake_input(conn, X.KeyPress, code)
-    xtest.fake_input(conn, X.KeyRelease, code)
-    for c in reversed(held):
-        xtest.fake_input(conn, X.KeyRelease, c)
-    conn.sync()
-
-
-def click(conn, x, y, button=1, hold=()):
-    held = [keycode(conn, m) for m in hold]
-    xtest.fake_input(conn, X.MotionNotify, x=x, y=y)
-    for c in held:
-        xtest.fake_input(conn, X.KeyPress, c)
-    xtest.fake_input(conn, X.ButtonPress, button)
-    xtest.fake_input(conn, X.ButtonRelease, button)
-    for c in reversed(held):
-        xtest.fake_input(conn, X.KeyRelease, c)
-    conn.sync()
 
 
 def set_caps_lock(conn, on):

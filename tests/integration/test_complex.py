@@ -11,7 +11,8 @@ import pytest
 from Xlib import X
 from Xlib.ext import xtest
 
-from conftest import not_a_command, wait_for
+from conftest import read_when_written, wait_for
+from fake_input import move, press, release
 
 
 def mark(name):
@@ -67,21 +68,6 @@ def test_a_menu_is_no_start_up_function(session):
 
 
 # ---------------------------------------------------------------- gestures
-
-def move(conn, x, y):
-    xtest.fake_input(conn, X.MotionNotify, x=x, y=y)
-    conn.sync()
-
-
-def press(conn, button=3):
-    xtest.fake_input(conn, X.ButtonPress, button)
-    conn.sync()
-
-
-def release(conn, button=3):
-    xtest.fake_input(conn, X.ButtonRelease, button)
-    conn.sync()
-
 
 def buttons(conn, *kinds, button=3):
     """Presses and releases sent together: the server stamps them one right
@@ -144,7 +130,7 @@ def test_click_double_click_and_second_press_held(session):
         wait_for(lambda: marks(wm)[4:] == ["i-root", "held-again-root"],
                  what="a click and a held second press")
     finally:
-        release(conn)
+        release(conn, 3)
     settled(session)
     assert "never" not in marks(wm)
 
@@ -184,15 +170,6 @@ def test_motion_beyond_two_pixels_is_a_drag(session, dx, dy, gesture):
 
 
 # ---------------------------------------------------------------- arguments
-
-def read_when_written(path):
-    def content():
-        if os.path.exists(path):
-            text = open(path).read()
-            return text if text.endswith("\n") else None
-        return None
-    return wait_for(content, what=f"{path} written")
-
 
 def test_arguments_are_substituted(session):
     out = os.path.join(session.home, "args")
@@ -271,18 +248,18 @@ def test_window_lines_from_the_root_let_the_user_pick(session):
     fa, fb = two_overlapping(session)
     conn = session.conn
     move(conn, 900, 700)
-    press(conn)
-    release(conn)
+    press(conn, 3)
+    release(conn, 3)
     # Only the I line has run; the runner waits for a press on a window.
     wait_for(lambda: pointer_grabbed_by_someone(session), what="the pick")
     assert marks(wm) == ["i"]
     move(conn, 110, 290)
     # The press picks the window; held, it is then no click.
-    press(conn)
+    press(conn, 3)
     try:
         wait_for(lambda: marks(wm) == ["i", "m"], what="the motion lines")
     finally:
-        release(conn)
+        release(conn, 3)
     wait_for(lambda: stacking(session).index(fa.id) > stacking(session).index(fb.id),
              what="the picked window raised")
     settled(session)
@@ -324,11 +301,11 @@ def test_picking_the_root_runs_only_the_i_lines(session, bells):
         "Mouse 3 R A RaiseIt\n"))
     conn = session.conn
     move(conn, 900, 700)
-    press(conn)
-    release(conn)
+    press(conn, 3)
+    release(conn, 3)
     wait_for(lambda: marks(wm) == ["i"], what="the I line")
-    press(conn)
-    release(conn)
+    press(conn, 3)
+    release(conn, 3)
     bells.wait_count(1)
     settled(session)
     assert marks(wm) == ["i"]

@@ -8,9 +8,9 @@ import platform
 
 import pytest
 from Xlib import X
-from Xlib.ext import xtest
 
 from conftest import P, wait_for
+from fake_input import move, tap
 
 W, H = 1024, 768
 VMAX = (2 * W, 2 * H)
@@ -56,11 +56,6 @@ def xterm(session, geometry="20x5+300+200"):
     session.start_client("xterm", "-geometry", geometry)
     client = session.find_client("xterm")
     return client, session.wait_framed(client)
-
-
-def move_pointer(session, x, y):
-    xtest.fake_input(session.conn, X.MotionNotify, x=x, y=y)
-    session.sync()
 
 
 def pointer(session):
@@ -134,7 +129,7 @@ def test_focus_from_another_desk_goes_to_the_window(session):
 
 def test_window_list_choice_goes_to_the_desk_and_page(session):
     from capture_helpers import Client
-    from test_menus import tap, wait_menus, wait_no_menus
+    from test_menus import wait_menus, wait_no_menus
     mod = session.module()
     session.start_wm(config="Key F3 A A WindowList\n")
     here = Client(session, name="dl-here", x=100, y=100, wm_class=("dl-here", "Probe"))
@@ -353,9 +348,9 @@ def test_edge_paging_moves_the_view_and_the_pointer(session, edge_scroll, push, 
     session.start_wm(config=edge_scroll + "\n")
     logo, frame = xlogo(session)
     x0, y0 = frame_geometry(session, frame)
-    move_pointer(session, 400, 400)
+    move(session.conn, 400, 400)
     since = len(mod.packets())
-    move_pointer(session, *push)
+    move(session.conn, *push)
     got = mod.wait_packet(P.PageChanged, since=since)
     assert page(got) == (*expected_view, 0, *VMAX)
     edge = mod.wait_packet(P.EdgePointer, since=since)
@@ -374,18 +369,18 @@ def test_edge_paging_wraps_only_when_asked(session):
     mod.command("GotoPage 2 0")
     # Wrapping keeps the right frame at the last column.
     assert mapped_pan_frames(session) == {"left", "right", "bottom"}
-    move_pointer(session, 400, 400)
+    move(session.conn, 400, 400)
     since = len(mod.packets())
-    move_pointer(session, W - 1, 300)
+    move(session.conn, W - 1, 300)
     assert page(mod.wait_packet(P.PageChanged, since=since)) == (0, 0, 0, *VMAX)
     mod.command("Nop")
     assert pointer(session) == (3, 300)
     # The left frame mapped while the view was further right stays mapped,
     # so paging left from the first column lands on the last one.
     assert "left" in mapped_pan_frames(session)
-    move_pointer(session, 400, 400)
+    move(session.conn, 400, 400)
     since = len(mod.packets())
-    move_pointer(session, 0, 300)
+    move(session.conn, 0, 300)
     assert page(mod.wait_packet(P.PageChanged, since=since)) == (2 * W, 0, 0, *VMAX)
     mod.command("Nop")
     assert pointer(session) == (W - 3, 300)
@@ -406,10 +401,10 @@ def in_short_sleep(pid):
 def test_edge_resistance(session):
     mod = session.module()
     wm = session.start_wm(config="EdgeResistance 10000 0\n")
-    move_pointer(session, 400, 400)
+    move(session.conn, 400, 400)
     since = len(mod.packets())
     # Paging off: each entry is still announced to the modules.
-    move_pointer(session, W - 1, 300)
+    move(session.conn, W - 1, 300)
     mod.wait_packet(P.EdgePointer, since=since)
     mod.command("Nop")
     assert pages(mod.packets()[since:]) == []
@@ -417,20 +412,20 @@ def test_edge_resistance(session):
 
     # A short resistance: a pointer that stays at the edge pages.
     mod.command("EdgeResistance 100 0")
-    move_pointer(session, 400, 400)
+    move(session.conn, 400, 400)
     since = len(mod.packets())
-    move_pointer(session, W - 1, 300)
+    move(session.conn, W - 1, 300)
     assert page(mod.wait_packet(P.PageChanged, since=since))[:2] == (100, 0)
 
     # A long one: a pointer that leaves the edge in time does not page.
     mod.command("EdgeResistance 9000 0")
-    move_pointer(session, 400, 400)
+    move(session.conn, 400, 400)
     since = len(mod.packets())
-    move_pointer(session, W - 1, 300)
+    move(session.conn, W - 1, 300)
     # Leave only once Ortzen is counting the resistance down, so that the
     # leave is seen there and not already with the enter.
     wait_for(lambda: in_short_sleep(wm.pid), what="the resistance wait")
-    move_pointer(session, 400, 300)
+    move(session.conn, 400, 300)
     mod.command("Nop")
     assert pages(mod.packets()[since:]) == []
     assert wm.alive()
@@ -440,7 +435,7 @@ def test_cursor_move(session):
     mod = session.module()
     # No edge paging, so that only CursorMove pages.
     session.start_wm(config="EdgeResistance 10000 0\n")
-    move_pointer(session, 500, 300)
+    move(session.conn, 500, 300)
     mod.command("CursorMove 10p 5p")
     assert pointer(session) == (510, 305)
     mod.command("CursorMove 10 -10")
@@ -448,7 +443,7 @@ def test_cursor_move(session):
 
     # At the right edge: one edge-scroll step right, the pointer back by the
     # step less 4 pixels.
-    move_pointer(session, W - 1, 300)
+    move(session.conn, W - 1, 300)
     got = mod.command("CursorMove 0 0")
     assert pages(got) == [(100, 0, 0, *VMAX)]
     assert pointer(session) == (W - 1 - 96, 300)
@@ -494,32 +489,22 @@ def test_restart_keeps_desks_and_returns_windows_to_the_desktop(session):
 
 def test_system_file_paging_keys(session):
     import os
-    from Xlib import XK
     from conftest import ORTZEN, SOURCE_DIR
     system_rc = os.path.join(SOURCE_DIR, "data", "system.ortzOS2rc")
     mod = session.module()
     session.start_wm(config=f"ModulePath {os.path.dirname(ORTZEN)}\nRead {system_rc}\n")
     conn = session.conn
 
-    def press(keysym):
-        held = [conn.keysym_to_keycode(k) for k in (XK.XK_Control_L, XK.XK_Alt_L)]
-        key = conn.keysym_to_keycode(keysym)
-        for code in held + [key]:
-            xtest.fake_input(conn, X.KeyPress, code)
-        for code in [key] + held[::-1]:
-            xtest.fake_input(conn, X.KeyRelease, code)
-        conn.sync()
-
     cases = [
-        (XK.XK_Right, P.PageChanged, (W, 0)),
-        (XK.XK_Down, P.PageChanged, (W, H)),
-        (XK.XK_Left, P.PageChanged, (0, H)),
-        (XK.XK_Up, P.PageChanged, (0, 0)),
-        (XK.XK_Next, P.DeskChanged, (1,)),
-        (XK.XK_Prior, P.DeskChanged, (0,)),
+        ("Right", P.PageChanged, (W, 0)),
+        ("Down", P.PageChanged, (W, H)),
+        ("Left", P.PageChanged, (0, H)),
+        ("Up", P.PageChanged, (0, 0)),
+        ("Next", P.DeskChanged, (1,)),
+        ("Prior", P.DeskChanged, (0,)),
     ]
-    for keysym, kind, expected in cases:
+    for key, kind, expected in cases:
         since = len(mod.packets())
-        press(keysym)
+        tap(conn, key, hold=("Control_L", "Alt_L"))
         got = mod.wait_packet(kind, since=since)
-        assert tuple(got.signed[:len(expected)]) == expected, XK.keysym_to_string(keysym)
+        assert tuple(got.signed[:len(expected)]) == expected, key

@@ -6,16 +6,7 @@ import re
 
 import pytest
 
-from conftest import P, not_a_command, wait_for
-
-
-def read_when_written(path):
-    def content():
-        if os.path.exists(path):
-            text = open(path).read()
-            return text if text.endswith("\n") else None
-        return None
-    return wait_for(content, what=f"{path} written")
+from conftest import P, not_a_command, read_when_written, wait_for
 
 
 def test_keywords_fold_case_and_must_match_whole(session):
@@ -61,7 +52,7 @@ def test_dollar_w_names_the_window_the_command_acts_on(session):
 from Xlib import X, XK  # noqa: E402
 from Xlib.ext import xtest  # noqa: E402
 
-from test_bindings import click, tap  # noqa: E402
+from fake_input import click, move, press, release, tap  # noqa: E402
 
 
 def stacking(session):
@@ -99,8 +90,7 @@ def two_overlapping(session):
 def start_pick(session, mod, command="Raise"):
     """A window command from a module, for no window: Ortzen grabs the
     pointer and waits for the user to pick one."""
-    xtest.fake_input(session.conn, X.MotionNotify, x=900, y=700)
-    session.sync()
+    move(session.conn, 900, 700)
     since = len(mod.packets())
     mod.send(command)
     wait_for(lambda: pointer_grabbed_by_someone(session), what="the pick's pointer grab")
@@ -152,7 +142,7 @@ def test_return_key_ends_a_pick_under_the_pointer(session):
     session.start_wm(config="")
     fa, fb = two_overlapping(session)
     since = start_pick(session, mod)
-    xtest.fake_input(session.conn, X.MotionNotify, x=110, y=290)
+    move(session.conn, 110, 290)
     tap(session.conn, "Return")
     mod.wait_packet(P.CommandDone, since=since)
     wait_for(lambda: stacking(session).index(fa.id) > stacking(session).index(fb.id),
@@ -164,9 +154,8 @@ def test_user_commands_wait_for_the_buttons_and_module_commands_do_not(session):
     out = os.path.join(session.home, "ran")
     session.start_wm(config=f"Key F6 A A Exec touch {out}\n")
     conn = session.conn
-    xtest.fake_input(conn, X.MotionNotify, x=900, y=700)
-    xtest.fake_input(conn, X.ButtonPress, 3)
-    conn.sync()
+    move(conn, 900, 700)
+    press(conn, 3)
     try:
         # From a module: answered while the button is still down.
         mod.command("Nop")
@@ -178,8 +167,7 @@ def test_user_commands_wait_for_the_buttons_and_module_commands_do_not(session):
         with pytest.raises(AssertionError):
             mod.wait_packet(P.CommandDone, since=len(mod.packets()), timeout=0.5)
     finally:
-        xtest.fake_input(conn, X.ButtonRelease, 3)
-        conn.sync()
+        release(conn, 3)
     mod.wait_packet(P.CommandDone, since=len(mod.packets()) - 1)
 
 

@@ -6,17 +6,7 @@ import socket
 
 import pytest
 
-from conftest import wait_for
-
-
-def read_when_written(path):
-    def done():
-        if os.path.exists(path):
-            with open(path) as f:
-                text = f.read()
-            return text if text.endswith("\n") else None
-        return None
-    return wait_for(done, what=f"{path} written")
+from conftest import read_when_written, wait_for
 
 
 @pytest.mark.parametrize("prefix", ["", "unix"])

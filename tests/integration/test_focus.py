@@ -11,7 +11,8 @@ from Xlib.ext import xtest
 from Xlib.protocol import event as xevent
 
 from conftest import P, wait_for
-from test_bindings import click, fired, mark, set_caps_lock, tap
+from fake_input import click, move, tap
+from test_bindings import fired, mark, set_caps_lock
 from test_menus import SYNC, settle
 from test_modules import managed
 
@@ -147,7 +148,7 @@ def test_unbound_key_over_a_frame_reaches_the_client(xsession):
     wm = s.start_wm(config=f"Key F6 T N {mark('title')}\n")
     a = Client(s, "alpha", 50, 50)
     wait_for(lambda: has_focus(s, a), what="alpha focused")
-    xtest.fake_input(s.conn, X.MotionNotify, x=a.center()[0], y=a.center()[1])
+    move(s.conn, *a.center())
     tap(s.conn, "F6")
     code = s.conn.keysym_to_keycode(XK.string_to_keysym("F6"))
     wait_for(lambda: a.got(X.KeyPress, lambda e: e.detail == code), what="F6 at the client")
@@ -194,8 +195,7 @@ def test_entering_the_root(xsession, style, keeps):
     s = xsession
     wm = s.start_wm(config=f'Style "*" {style}\nKey F7 A A {mark("after")}\n')
     a = Client(s, "alpha", 100, 100)
-    xtest.fake_input(s.conn, X.MotionNotify, x=150, y=150)
-    s.conn.sync()
+    move(s.conn, 150, 150)
     wait_for(lambda: has_focus(s, a), what="focus to follow the pointer")
     xtest.fake_input(s.conn, X.MotionNotify, x=800, y=600)
     # The key is handled after the crossing onto the root.
@@ -327,8 +327,7 @@ def test_pointer_passing_over_a_window_does_not_focus_it(xsession):
     wm = s.start_wm(config='Style "*" SloppyFocus\n')
     a = Client(s, "alpha", 50, 50)
     b = Client(s, "beta", 400, 300)
-    xtest.fake_input(s.conn, X.MotionNotify, x=b.point(10, 10)[0], y=b.point(10, 10)[1])
-    s.conn.sync()
+    move(s.conn, b.point(10, 10)[0], b.point(10, 10)[1])
     wait_for(lambda: has_focus(s, b), what="beta focused by the pointer")
 
     # Stopped, Ortzen finds alpha's enter and leave queued together.
@@ -343,8 +342,7 @@ def test_pointer_passing_over_a_window_does_not_focus_it(xsession):
     assert has_focus(s, b)
 
     # Entering alpha and staying there does focus it.
-    xtest.fake_input(s.conn, X.MotionNotify, x=a.point(10, 10)[0], y=a.point(10, 10)[1])
-    s.conn.sync()
+    move(s.conn, a.point(10, 10)[0], a.point(10, 10)[1])
     wait_for(lambda: has_focus(s, a), what="alpha focused by the pointer")
 
 
@@ -356,8 +354,7 @@ def test_focus_moves_on_when_the_focused_click_to_focus_window_goes(xsession):
     wait_for(lambda: has_focus(s, b), what="beta focused on map")
     # The pointer rests away from both; the hand-over's crossing events
     # still give the focus to the next window of the list.
-    xtest.fake_input(s.conn, X.MotionNotify, x=900, y=20)
-    s.conn.sync()
+    move(s.conn, 900, 20)
     b.win.destroy()
     b.conn.sync()
     wait_for(lambda: has_focus(s, a), what="alpha to get the focus")

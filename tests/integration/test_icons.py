@@ -4,12 +4,12 @@ icon box, transients that go with their main window, iconic start, and
 release of an iconified window."""
 
 import pytest
-from Xlib import X, Xatom, Xutil, error as xerror
-from Xlib.ext import xtest
+from Xlib import X, Xutil, error as xerror
 from Xlib.protocol import event as xevent
 
 from capture_helpers import Client, geometry
 from conftest import P, wait_for
+from fake_input import click, tap
 
 NORMAL, ICONIC = 1, 3
 IS_ICONIFIED = 0x10000
@@ -343,10 +343,7 @@ def test_click_on_icon_runs_icon_binding_and_raise_it_restores(session):
     label = icon_windows(mod, a.win)[0]
     wait_for(lambda: viewable(session, label), what="icon shown")
     x, y = geometry(session.conn.create_resource_object("window", label))[:2]
-    xtest.fake_input(session.conn, X.MotionNotify, x=x + 3, y=y + 3)
-    xtest.fake_input(session.conn, X.ButtonPress, 1)
-    xtest.fake_input(session.conn, X.ButtonRelease, 1)
-    session.sync()
+    click(session.conn, x + 3, y + 3)
     wait_state(session, a.win, NORMAL)
     wait_for(lambda: viewable(session, fa.id), what="frame back after the click")
 
@@ -370,10 +367,7 @@ def test_system_file_minimize_button_and_icon_click(session):
         root = session.conn.screen().root
         pos = win.translate_coords(root, 0, 0)
         w, h = geometry(win)[2:]
-        xtest.fake_input(session.conn, X.MotionNotify, x=-pos.x + w // 2, y=-pos.y + h // 2)
-        xtest.fake_input(session.conn, X.ButtonPress, 1)
-        xtest.fake_input(session.conn, X.ButtonRelease, 1)
-        session.sync()
+        click(session.conn, -pos.x + w // 2, -pos.y + h // 2)
 
     # Right title buttons from the right: maximize, minimize, close.
     click_on(frame.right[1])
@@ -633,7 +627,6 @@ def test_renamed_icon_label_fits_the_new_name(session):
 
 
 def test_key_bound_on_icons_works_on_the_focused_icon(session):
-    from Xlib import XK
     mod = session.module()
     session.start_wm(config="Key F5 I A Iconify\n")
     c = hinted_client(session, "keyed")
@@ -643,10 +636,7 @@ def test_key_bound_on_icons_works_on_the_focused_icon(session):
     # The focus of an iconified window is on its label.
     mod.command("Focus", window=c.win.id)
     wait_for(lambda: session.conn.get_input_focus().focus.id == label, what="label focused")
-    code = session.conn.keysym_to_keycode(XK.XK_F5)
-    xtest.fake_input(session.conn, X.KeyPress, code)
-    xtest.fake_input(session.conn, X.KeyRelease, code)
-    session.sync()
+    tap(session.conn, "F5")
     wait_state(session, c.win, NORMAL)
     wait_for(lambda: viewable(session, frame.id), what="frame back")
 

@@ -4,54 +4,15 @@ keyboard input through XTEST, the layout, placement and the menu loop."""
 import os
 
 import pytest
-from Xlib import X, XK
-from Xlib.ext import xtest
+from Xlib import X
 
 from conftest import wait_for
+from fake_input import click, move, press, release, tap
 
 SCREEN_W, SCREEN_H = 1024, 768
 
 
 # ---------------------------------------------------------------- input helpers
-
-def keycode(conn, name):
-    code = conn.keysym_to_keycode(XK.string_to_keysym(name))
-    assert code, name
-    return code
-
-
-def move(conn, x, y):
-    xtest.fake_input(conn, X.MotionNotify, x=x, y=y)
-    conn.sync()
-
-
-def press(conn, button=1):
-    xtest.fake_input(conn, X.ButtonPress, button)
-    conn.sync()
-
-
-def release(conn, button=1):
-    xtest.fake_input(conn, X.ButtonRelease, button)
-    conn.sync()
-
-
-def click(conn, x, y, button=1):
-    move(conn, x, y)
-    press(conn, button)
-    release(conn, button)
-
-
-def tap(conn, name, hold=()):
-    held = [keycode(conn, m) for m in hold]
-    for c in held:
-        xtest.fake_input(conn, X.KeyPress, c)
-    code = keycode(conn, name)
-    xtest.fake_input(conn, X.KeyPress, code)
-    xtest.fake_input(conn, X.KeyRelease, code)
-    for c in reversed(held):
-        xtest.fake_input(conn, X.KeyRelease, c)
-    conn.sync()
-
 
 # ---------------------------------------------------------------- menu helpers
 

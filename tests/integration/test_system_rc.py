@@ -35,17 +35,11 @@ def test_system_file_found_by_the_fall_back(session):
 
 
 def test_system_file_terminal_key_starts_a_terminal(session):
-    from Xlib import X, XK
-    from Xlib.ext import xtest
+    from Xlib import X
+    from fake_input import tap
     wm = session.start_wm(args=["-f", SYSTEM_RC], config=None)
     conn = session.conn
-    alt = conn.keysym_to_keycode(XK.XK_Alt_L)
-    ret = conn.keysym_to_keycode(XK.XK_Return)
-    xtest.fake_input(conn, X.KeyPress, alt)
-    xtest.fake_input(conn, X.KeyPress, ret)
-    xtest.fake_input(conn, X.KeyRelease, ret)
-    xtest.fake_input(conn, X.KeyRelease, alt)
-    conn.sync()
+    tap(conn, "Return", hold=("Alt_L",))
     term = session.find_client("XTerm", mapped=False)
     # The terminal is Ortzen's child, not the session's: end it by its id.
     pid = term.get_full_property(conn.intern_atom("_NET_WM_PID"), X.AnyPropertyType)
@@ -54,24 +48,14 @@ def test_system_file_terminal_key_starts_a_terminal(session):
 
 
 def test_system_file_cycles_the_focus_with_alt_f6(session):
-    from Xlib import X, XK
-    from Xlib.ext import xtest
+    from fake_input import tap
     from test_conditional import focus_id, start_named
     session.start_wm(args=["-f", SYSTEM_RC], config=None)
     ids = start_named(session, ["one", "two", "three"])
     conn = session.conn
-    alt = conn.keysym_to_keycode(XK.XK_Alt_L)
-    shift = conn.keysym_to_keycode(XK.XK_Shift_L)
-    f6 = conn.keysym_to_keycode(XK.XK_F6)
 
     def alt_f6(*held):
-        for k in (alt, *held):
-            xtest.fake_input(conn, X.KeyPress, k)
-        xtest.fake_input(conn, X.KeyPress, f6)
-        xtest.fake_input(conn, X.KeyRelease, f6)
-        for k in (*held, alt):
-            xtest.fake_input(conn, X.KeyRelease, k)
-        conn.sync()
+        tap(conn, "F6", hold=("Alt_L", *held))
 
     # Through all the windows, the one left longest first; a window that
     # got the focus goes to the front of the list.
@@ -79,9 +63,9 @@ def test_system_file_cycles_the_focus_with_alt_f6(session):
         alt_f6()
         wait_for(lambda: focus_id(session) == ids[name], what=f"Alt+F6 to {name}")
     # Back to the window that had the focus before.
-    alt_f6(shift)
+    alt_f6("Shift_L")
     wait_for(lambda: focus_id(session) == ids["three"], what="Shift+Alt+F6 back")
-    alt_f6(shift)
+    alt_f6("Shift_L")
     wait_for(lambda: focus_id(session) == ids["one"], what="Shift+Alt+F6 back again")
 
 

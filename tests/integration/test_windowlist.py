@@ -2,12 +2,12 @@
 order, hot keys 1-9 then A, geometry texts, options, and choosing an entry."""
 
 import pytest
-from Xlib import X, Xutil
+from Xlib import Xutil
 
 from capture_helpers import Client, geometry
 from conftest import wait_for
-from test_menus import Font, click, layout, mapped_menus, settle, start, tap, wait_menus, \
-    wait_no_menus
+from fake_input import click, tap
+from test_menus import Font, layout, mapped_menus, settle, start, wait_menus, wait_no_menus
 
 
 def wait_managed(session, client):
