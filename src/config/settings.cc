@@ -235,16 +235,26 @@ void setIconPath(XEvent*, Window, ManagedWindow*, int, const char* action, int*)
     IconPath = envDupExpand(stripcpy(action ? action : "").c_str());
 }
 
+// The four names of a colour command (a missing one keeps its colour), and
+// the relief colours derived from the second.
+static void ReadColorSet(const char* action, unsigned long& first, unsigned long& back,
+                         unsigned long& third, unsigned long& fourth, unsigned long& hilite,
+                         unsigned long& shadow)
+{
+    const char* rest = action;
+    rest = ReadColor(rest, first);
+    rest = ReadColor(rest, back);
+    rest = ReadColor(rest, third);
+    ReadColor(rest, fourth);
+    hilite = GetHilite(back);
+    shadow = GetShadow(back);
+}
+
 void SetMenuColors(XEvent*, Window, ManagedWindow*, int, const char* action, int*)
 {
     if (!LowDepth()) {
-        const char* rest = action;
-        rest = ReadColor(rest, Scr.MenuFore);
-        rest = ReadColor(rest, Scr.MenuBack);
-        rest = ReadColor(rest, Scr.MenuSideFore);
-        ReadColor(rest, Scr.MenuSideBack);
-        Scr.MenuRelief = GetHilite(Scr.MenuBack);
-        Scr.MenuShadow = GetShadow(Scr.MenuBack);
+        ReadColorSet(action, Scr.MenuFore, Scr.MenuBack, Scr.MenuSideFore, Scr.MenuSideBack,
+                     Scr.MenuRelief, Scr.MenuShadow);
     } else {
         Scr.MenuBack = Scr.MenuSideBack = Scr.MenuRelief = GetColor("white");
         Scr.MenuFore = Scr.MenuSideFore = Scr.MenuShadow = GetColor("black");
@@ -271,13 +281,8 @@ void SetHiColor(XEvent*, Window, ManagedWindow*, int, const char* action, int*)
 void SetDefaultColors(XEvent*, Window, ManagedWindow*, int, const char* action, int*)
 {
     if (!LowDepth()) {
-        const char* rest = action;
-        rest = ReadColor(rest, Scr.DefaultFore);
-        rest = ReadColor(rest, Scr.DefaultBack);
-        rest = ReadColor(rest, Scr.DefaultTitleFore);
-        ReadColor(rest, Scr.DefaultTitleBack);
-        Scr.DefaultHilite = GetHilite(Scr.DefaultBack);
-        Scr.DefaultShadow = GetShadow(Scr.DefaultBack);
+        ReadColorSet(action, Scr.DefaultFore, Scr.DefaultBack, Scr.DefaultTitleFore,
+                     Scr.DefaultTitleBack, Scr.DefaultHilite, Scr.DefaultShadow);
     } else {
         Scr.DefaultTitleFore = Scr.DefaultFore = Scr.DefaultShadow = GetColor("black");
         Scr.DefaultTitleBack = Scr.DefaultBack = Scr.DefaultHilite = GetColor("white");

@@ -242,6 +242,30 @@ XPtr<long> Read32(Window w, Atom property, long length, Atom type, unsigned long
     return owned;
 }
 
+// A list of atoms or windows, handed out as Xlib hands it out (XFree).
+template <typename Xid>
+bool ReadXidList(Window w, Atom property, Atom type, Xid** list, int* count)
+{
+    static_assert(sizeof(Xid) == sizeof(long));
+    unsigned long n = 0;
+    XPtr<long> p = Read32(w, property, 1000000L, type, 0, n);
+    if (!p)
+        return false;
+    *list = reinterpret_cast<Xid*>(p.release());
+    *count = static_cast<int>(n);
+    return true;
+}
+
+// The 32-bit items of a raw reply when Xlib's readers would take them: the
+// given type, format 32, at least min_items of them.
+const int32_t* Items32(const xcb_get_property_reply_t* r, Atom type, int min_items)
+{
+    if (!r || r->type != type || r->format != 32 ||
+        xcb_get_property_value_length(r) < 4 * min_items)
+        return nullptr;
+    return static_cast<const int32_t*>(xcb_get_property_value(r));
+}
+
 }  // namespace
 
 XWMHints* GetWMHints(Window w)
@@ -353,13 +377,7 @@ bool GetTextProperty(Window w, XTextProperty& out, Atom property)
 
 bool GetWMProtocols(Window w, Atom** protocols, int* count)
 {
-    unsigned long n = 0;
-    XPtr<long> p = Read32(w, _XA_WM_PROTOCOLS, 1000000L, XA_ATOM, 0, n);
-    if (!p)
-        return false;
-    *protocols = reinterpret_cast<Atom*>(p.release());
-    *count = static_cast<int>(n);
-    return true;
+    return ReadXidList(w, _XA_WM_PROTOCOLS, XA_ATOM, protocols, count);
 }
 
 bool GetTransientForHint(Window w, Window& out)
@@ -396,13 +414,7 @@ bool GetCommand(Window w, std::vector<std::string>& argv)
 
 bool GetWMColormapWindows(Window w, Window** list, int* count)
 {
-    unsigned long n = 0;
-    XPtr<long> p = Read32(w, _XA_WM_COLORMAP_WINDOWS, 1000000L, XA_WINDOW, 0, n);
-    if (!p)
-        return false;
-    *list = reinterpret_cast<Window*>(p.release());
-    *count = static_cast<int>(n);
-    return true;
+    return ReadXidList(w, _XA_WM_COLORMAP_WINDOWS, XA_WINDOW, list, count);
 }
 
 std::vector<TopLevelState> ReadTopLevels(const Window* windows, unsigned count)
@@ -435,17 +447,12 @@ std::vector<TopLevelState> ReadTopLevels(const Window* windows, unsigned count)
             s.override_redirect = attr->override_redirect;
             s.map_state = attr->map_state;
         }
-        // As XGetWMHints reads them: the right type, 32-bit, at least 8 items.
-        if (hints && hints->type == XA_WM_HINTS && hints->format == 32 &&
-            xcb_get_property_value_length(hints.get()) >= 8 * 4) {
-            auto* v = static_cast<const int32_t*>(xcb_get_property_value(hints.get()));
-            if (v[0] & IconWindowHint)
-                s.icon_window = static_cast<uint32_t>(v[4]);
-        }
-        if (state && state->type == _XA_WM_STATE && state->format == 32 &&
-            xcb_get_property_value_length(state.get()) >= 4) {
+        // As GetWMHints takes them: hints from before the window group count.
+        if (const int32_t* v = Items32(hints.get(), XA_WM_HINTS, 8); v && (v[0] & IconWindowHint))
+            s.icon_window = static_cast<uint32_t>(v[4]);
+        if (const int32_t* v = Items32(state.get(), _XA_WM_STATE, 1)) {
             s.has_wm_state = true;
-            s.wm_state = *static_cast<const int32_t*>(xcb_get_property_value(state.get()));
+            s.wm_state = v[0];
         }
     }
     return out;
