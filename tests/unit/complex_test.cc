@@ -1,23 +1,12 @@
 // Complex functions whose lines all run at once, without an X server: the
 // lines leave menus behind, so what ran and with which arguments shows in
 // the menu records.
-#include <gtest/gtest.h>
-
-#include "config/functions.h"
-#include "core/ortz.h"
-#include "menus/menus.h"
+#include "menu_fixture.h"
 
 namespace {
 
-class Functions : public ::testing::Test {
+class Functions : public MenuCommandTest {
 protected:
-    void SetUp() override { Scr.flags &= ~WindowsCaptured; }
-    void TearDown() override
-    {
-        while (Scr.AllMenus)
-            DestroyMenu(Scr.AllMenus);
-    }
-    static void Run(const char* line) { ExecuteFunction(line, nullptr, nullptr, C_ROOT, -2); }
     static Menu* Named(const char* name) { return FindPopup((std::string("\"") + name + "\"").c_str()); }
 };
 

@@ -3,23 +3,13 @@
 // DestroyMenu command lines.
 #include <gtest/gtest.h>
 
-#include "config/functions.h"
 #include "core/events.h"
-#include "core/ortz.h"
-#include "menus/menus.h"
+#include "menu_fixture.h"
 
 namespace {
 
-class MenuRecords : public ::testing::Test {
+class MenuRecords : public MenuCommandTest {
 protected:
-    void SetUp() override { Scr.flags &= ~WindowsCaptured; }
-    void TearDown() override
-    {
-        while (Scr.AllMenus)
-            DestroyMenu(Scr.AllMenus);
-    }
-    // As a complex function line: no X server here to wait for buttons on.
-    static void Run(const char* line) { ExecuteFunction(line, nullptr, nullptr, C_ROOT, -2); }
     static int Count()
     {
         int n = 0;
