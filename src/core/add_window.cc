@@ -300,6 +300,18 @@ static void SaveContexts(ManagedWindow* t)
     }
 }
 
+// What Ortzen hears of a client window, and the clicks it keeps from its
+// ancestors.
+static void SelectClientEvents(Window w)
+{
+    XSetWindowAttributes attr{};
+    attr.event_mask = EnterWindowMask | LeaveWindowMask | VisibilityChangeMask |
+                      StructureNotifyMask | FocusChangeMask | PropertyChangeMask |
+                      ColormapChangeMask;
+    attr.do_not_propagate_mask = ButtonPressMask | ButtonReleaseMask;
+    XChangeWindowAttributes(dpy, w, CWEventMask | CWDontPropagate, &attr);
+}
+
 static bool ClientGeometry(Window w, int& x, int& y, int& width, int& height, int& bw)
 {
     Window root;
@@ -372,12 +384,7 @@ ManagedWindow* AddWindow(Window w)
 
     // Events first: every property read below is then either current or
     // followed by a PropertyNotify, so nothing needs reading twice.
-    XSetWindowAttributes client_attr{};
-    client_attr.event_mask = EnterWindowMask | LeaveWindowMask | VisibilityChangeMask |
-                             StructureNotifyMask | FocusChangeMask | PropertyChangeMask |
-                             ColormapChangeMask;
-    client_attr.do_not_propagate_mask = ButtonPressMask | ButtonReleaseMask;
-    XChangeWindowAttributes(dpy, w, CWEventMask | CWDontPropagate, &client_attr);
+    SelectClientEvents(w);
 
     if (ShapesSupported)
         XShapeSelectInput(dpy, w, ShapeNotifyMask);
@@ -471,6 +478,10 @@ ManagedWindow* AddWindow(Window w)
         ServerGrab grab;
         if (!ClientGeometry(w, gx, gy, gw, gh, gbw))
             return nullptr;
+        // A client may destroy its window and make a new one with the same
+        // id before this grab: the events are asked for again, so that the
+        // window framed is one whose destruction Ortzen hears of.
+        SelectClientEvents(w);
         tw = t.release();  // the window list owns it from here
         BuildFrame(tw, style);
     }
