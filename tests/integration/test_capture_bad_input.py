@@ -83,6 +83,19 @@ def server_not_grabbed(session):
     return out.returncode == 0
 
 
+def settled_top_levels(session):
+    """The root's children once Ortzen's start-up is over (it makes windows of
+    its own after it takes the focus): a framed and released probe shows the
+    event loop runs."""
+    probe = Client(session, name="ready")
+    frame = session.wait_framed(probe.win)
+    probe.win.destroy()
+    probe.d.sync()
+    wait_for(lambda: frame.id not in {w.id for w in session.top_level_windows()},
+             what="probe released")
+    return {w.id for w in session.top_level_windows()}
+
+
 def still_managing(session, wm):
     assert wm.alive()
     assert server_not_grabbed(session)
@@ -130,7 +143,7 @@ def test_absurd_sizes(session):
 @pytest.mark.parametrize("sync_every", [0, 1, 3])
 def test_windows_that_vanish_during_capture_leave_nothing(session, sync_every):
     wm = session.start_wm(config="")
-    before = {w.id for w in session.top_level_windows()}
+    before = settled_top_levels(session)
     c = Client(session, map=False)
     d = c.d
     root = d.screen().root
@@ -155,7 +168,7 @@ def test_windows_that_vanish_during_capture_leave_nothing(session, sync_every):
 
 def test_client_that_dies_with_its_windows_leaves_nothing(session):
     wm = session.start_wm(config="")
-    before = {w.id for w in session.top_level_windows()}
+    before = settled_top_levels(session)
     c = Client(session, map=False)
     root = c.d.screen().root
     for i in range(40):
