@@ -102,12 +102,23 @@ def wait_event(conn, predicate, timeout=TIMEOUT, what="event"):
         select.select([conn], [], [], remaining)
 
 
+# The test servers' fonts: the bitmap fonts scripts/install-deps.sh installs,
+# in the order Xvfb would take them, and nothing else. Fonts other software
+# puts in the server's default path (Type 1 fonts, say) would change which
+# font an XLFD pattern names, and so title heights and text widths.
+X11_FONTS = "/usr/share/fonts/X11"
+FONT_PATH = ",".join([f"{X11_FONTS}/misc", f"{X11_FONTS}/100dpi/:unscaled",
+                      f"{X11_FONTS}/75dpi/:unscaled", f"{X11_FONTS}/100dpi",
+                      f"{X11_FONTS}/75dpi", "built-ins"])
+
+
 class XServer:
-    """A private Xvfb; -displayfd picks a free display number for us."""
+    """A private Xvfb with the fonts of FONT_PATH; -displayfd picks a free
+    display number for us."""
 
     def __init__(self, screens=1, size="1024x768x24"):
         r, w = os.pipe()
-        args = ["Xvfb", "-displayfd", str(w), "-nolisten", "tcp", "-noreset"]
+        args = ["Xvfb", "-displayfd", str(w), "-nolisten", "tcp", "-noreset", "-fp", FONT_PATH]
         for i in range(screens):
             args += ["-screen", str(i), size]
         self.proc = subprocess.Popen(args, pass_fds=(w,), stdout=subprocess.DEVNULL,

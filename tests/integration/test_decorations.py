@@ -9,7 +9,7 @@ import pytest
 from Xlib import X
 
 from capture_helpers import Client, geometry
-from conftest import wait_for
+from conftest import FONT_PATH, wait_for
 
 # Title buttons: system menu (1) and button 3 on the left, 2, 4 and 6 on the
 # right; each needs a binding to exist.
@@ -278,6 +278,12 @@ def test_active_title_is_a_sunken_field_and_inactive_is_flat(session):
         return band == {title_back, title_fore}
 
     wait_for(inactive_look, what="inactive title")
+
+
+def test_test_servers_have_only_the_installed_bitmap_fonts(conn):
+    # Every directory must be there: Xvfb drops a missing one without a
+    # word, and the font tests would then measure some other font.
+    assert [str(p) for p in conn.get_font_path()] == FONT_PATH.split(",")
 
 
 @pytest.mark.parametrize("font,height", [
