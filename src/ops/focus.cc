@@ -77,6 +77,10 @@ static bool RefusesInput(const ManagedWindow* t)
 // the no-focus window; it becomes the latest event time too.
 static Time FreshServerTime()
 {
+    // Commands run while the start-up file is read come before the window
+    // exists; there would be no PropertyNotify to wait for.
+    if (Scr.NoFocusWin == None)
+        return CurrentTime;
     static const Atom stamp = XInternAtom(dpy, "_ORTZ_SERVER_TIME", False);
     XChangeProperty(dpy, Scr.NoFocusWin, stamp, XA_STRING, 8, PropModeAppend, nullptr, 0);
     XEvent ev;

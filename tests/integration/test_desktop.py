@@ -508,3 +508,15 @@ def test_system_file_paging_keys(session):
         tap(conn, key, hold=("Control_L", "Alt_L"))
         got = mod.wait_packet(kind, since=since)
         assert tuple(got.signed[:len(expected)]) == expected, key
+
+
+@pytest.mark.parametrize("config", [
+    "Desk 0 1\n",
+    "AddToFunc InitFunction\n+ I Desk 0 1\n",
+], ids=["file", "InitFunction"])
+def test_desk_switch_during_start_up(session, config):
+    # Ortzen's own focus window does not exist yet when the file is read.
+    mod = session.module()
+    session.start_wm(config=config)
+    logo, _ = xlogo(session)
+    assert config_of(mod, logo)[7] == 1
