@@ -6,11 +6,13 @@
 
 #include <X11/Xutil.h>
 
+#include <vector>
 
 #include "config/style.h"
 #include "core/add_window.h"
 #include "core/client_props.h"
 #include "core/ortz.h"
+#include "ops/free_spot.h"
 
 // Sign of the anchoring per axis, by ICCCM win_gravity.
 static void GravityOffsets(const ManagedWindow* t, int& gx, int& gy)
@@ -68,30 +70,16 @@ static int ChooseDesk(ManagedWindow* t, uint32_t style_bits, int style_desk)
 
 void SmartPlacement(const ManagedWindow* t, int width, int height, int* x, int* y)
 {
-    int test_x = 0, test_y = 0;
-    bool found = false;
-    for (test_y = 0; test_y + height < Scr.MyDisplayHeight && !found; ++test_y) {
-        for (test_x = 0; test_x + width < Scr.MyDisplayWidth && !found; ++test_x) {
-            found = true;
-            for (const ManagedWindow* o = Scr.OrtzRoot.next; o; o = o->next) {
-                if (o == t || o->desk != Scr.CurrentDesk || (o->flags & IS_ICONIFIED))
-                    continue;
-                const int tx = o->frame_x, ty = o->frame_y;
-                const int tw = o->frame_width + 2 * o->frame_border;
-                const int th = o->frame_height + 2 * o->frame_border;
-                // Touching counts as overlapping.
-                if (tx <= test_x + width && tx + tw >= test_x && ty <= test_y + height &&
-                    ty + th >= test_y) {
-                    found = false;
-                    test_x = tx + tw;
-                    break;
-                }
-            }
-        }
+    std::vector<SpotRect> frames;
+    for (const ManagedWindow* o = Scr.OrtzRoot.next; o; o = o->next) {
+        if (o == t || o->desk != Scr.CurrentDesk || (o->flags & IS_ICONIFIED))
+            continue;
+        frames.push_back({o->frame_x, o->frame_y, o->frame_width + 2 * o->frame_border,
+                          o->frame_height + 2 * o->frame_border});
     }
-    // Both counters have stepped once more past the free spot.
-    *x = found ? test_x : -1;
-    *y = found ? test_y : -1;
+    const Spot spot = FirstFreeSpot(frames, width, height, Scr.MyDisplayWidth, Scr.MyDisplayHeight);
+    *x = spot.x;
+    *y = spot.y;
 }
 
 // The next cascade spot: down and right by a title height each time, back
