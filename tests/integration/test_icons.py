@@ -274,6 +274,54 @@ def test_client_icon_window_is_used_and_given_back(session):
     holder.d.sync()
 
 
+def shape_pixels(win):
+    """The pixels of a window's bounding shape, or None when it is unshaped."""
+    from Xlib.ext import shape
+    if not win.shape_query_extents().bounding_shaped:
+        return None
+    rects = win.shape_get_rectangles(shape.SK.Bounding).rectangles
+    return {(x, y) for r in rects
+            for x in range(r.x, r.x + r.width) for y in range(r.y, r.y + r.height)}
+
+
+def test_client_icon_window_is_shaped_by_its_mask(session):
+    HAS_SHAPED_ICON = 0x400000
+    mod = session.module()
+    session.start_wm()
+    holder = Client(session, name=None, wm_class=None, map=False)
+    icon = holder.d.screen().root.create_window(500, 500, 40, 30, 0, X.CopyFromParent)
+    mask = icon.create_pixmap(40, 30, 1)
+    gc = mask.create_gc(foreground=0)
+    mask.fill_rectangle(gc, 0, 0, 40, 30)
+    gc.change(foreground=1)
+    drawn = [(4, 4, 10, 8), (20, 10, 15, 15)]
+    for r in drawn:
+        mask.fill_rectangle(gc, *r)
+    holder.d.flush()
+    c = Client(session, x=100, y=100, name="masked", wm_class=("masked", "Masked"), map=False,
+               hints={"flags": Xutil.PPosition, "x": 100, "y": 100})
+    c.win.set_wm_hints(flags=Xutil.IconWindowHint | Xutil.IconMaskHint, icon_window=icon,
+                       icon_mask=mask)
+    c.win.map()
+    c.d.flush()
+    session.wait_framed(c.win)
+    mod.command("Iconify", window=c.win.id)
+    wait_state(session, c.win, ICONIC)
+    assert config_of(mod, c.win).body[8] & HAS_SHAPED_ICON
+    # The mask's set pixels, 2 pixels right of and below where they were drawn.
+    want = {(x + 2, y + 2) for rx, ry, rw, rh in drawn
+            for x in range(rx, rx + rw) for y in range(ry, ry + rh)}
+    probe = session.conn.create_resource_object("window", icon.id)
+    assert shape_pixels(probe) == want
+
+    # The client gets its window back as it gave it: unshaped.
+    since = len(mod.packets())
+    c.win.destroy()
+    c.d.flush()
+    mod.wait_packet(P.WindowDestroyed, for_window(c.win), since=since)
+    wait_for(lambda: shape_pixels(probe) is None, what="the shape taken off again")
+
+
 def test_transients_go_and_come_with_their_main_window(session):
     mod = session.module()
     session.start_wm()
