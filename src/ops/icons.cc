@@ -457,15 +457,23 @@ void RedoIconName(ManagedWindow* t)
 {
     if (!t || (t->flags & HAS_NO_ICON) || !t->icon_window)
         return;
+    // The icon keeps the width it was placed with, so that it does not
+    // grow over its neighbours; only the focused label shows the whole
+    // new name.
     t->icon_text_width = TextWidth(t->icon_name);
-    // An icon that is only its label stays as wide as the name.
-    if (t->icon_picture_height == 0) {
+    if (t->flags & IS_ICONIFIED)
+        XClearArea(dpy, t->icon_window, 0, 0, 0, 0, True);
+}
+
+void RefitIconLabel(ManagedWindow* t)
+{
+    RedoIconName(t);
+    // An icon that is only its label was made as wide as its name in the
+    // old font.
+    if (t && !(t->flags & HAS_NO_ICON) && t->icon_window && t->icon_picture_height == 0) {
         t->icon_picture_width = t->icon_text_width + 6;
         t->icon_label_width = t->icon_picture_width;
     }
-    // The exposure repaints the label with the new name and width.
-    if (t->flags & IS_ICONIFIED)
-        XClearArea(dpy, t->icon_window, 0, 0, 0, 0, True);
 }
 
 void AutoPlace(ManagedWindow* t)

@@ -656,22 +656,32 @@ def test_restart_brings_an_icon_back_as_an_icon(session):
     assert not viewable(session, session.frame_of(c.win).id)
 
 
-def test_renamed_icon_label_fits_the_new_name(session):
+def test_renamed_label_only_icon_keeps_its_width_until_focused(session):
     mod = session.module()
-    session.start_wm()
+    session.start_wm(config='Style "*" SmartPlacement\n')
     c = hinted_client(session, "short")
+    other = hinted_client(session, "other", x=600)
     session.wait_framed(c.win)
+    session.wait_framed(other.win)
     mod.command("Iconify", window=c.win.id)
     label = wait_state(session, c.win, ICONIC)[1]
     lab = session.conn.create_resource_object("window", label)
-    wait_for(lambda: geometry(lab)[2] == len("short") * CHAR_W + 6, what="first width")
+    made = len("short") * CHAR_W + 6
+    wait_for(lambda: geometry(lab)[2] == made, what="first width")
     since = len(mod.packets())
     c.win.set_wm_icon_name("a much longer name")
     c.d.flush()
     assert mod.wait_packet(P.IconTitle, for_window(c.win), since=since).text == \
         "a much longer name"
-    wait_for(lambda: geometry(lab)[2] == len("a much longer name") * CHAR_W + 6,
-             what="label widened to the new name")
+    # The new name is measured: the active label shows all of it, centred
+    # on the icon; inactive, the label keeps the width the icon was made with.
+    x = geometry(lab)[0]
+    mod.command("Focus", window=c.win.id)
+    longer = len("a much longer name") * CHAR_W + 6
+    wait_for(lambda: geometry(lab)[2] == longer, what="active label with the new name")
+    mod.command("Focus", window=other.win.id)
+    wait_for(lambda: geometry(lab)[2] == made, what="inactive label as made")
+    assert geometry(lab)[0] == x
 
 
 def test_key_bound_on_icons_works_on_the_focused_icon(session):
