@@ -107,9 +107,10 @@ bool IsClick(int x, int y, long mask, XEvent* e)
 void ComplexFunction(XEvent* eventp, Window w, ManagedWindow* tmp_win, int context,
                      const char* action, int*)
 {
+    // Menus and functions share one record list: a menu found here runs
+    // like a function, its labels' first letters taken as the triggers.
     Menu* function = FindPopup(action);
-    // A menu of the same name is no function: its labels are no triggers.
-    if (!function || function->kind != F_FUNCTION) {
+    if (!function) {
         if (!desperate)
             ortz_msg(ERR, "ComplexFunction", "No such function %s", stripcpy(action).c_str());
         return;

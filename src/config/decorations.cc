@@ -201,14 +201,16 @@ void SelectDecor(ManagedWindow* t, uint32_t bits, int border_width, int handle_w
         t->corner_size = handle_width + Scr.TitleHeight;
     }
 
+    // Each right button goes with the function its picture shows: 2 the
+    // maximize picture, 4 minimize, 6 close.
     if (!(decor & MWM_DECOR_MENU))
         t->left_buttons[0] = None;
-    if (!(decor & MWM_DECOR_MINIMIZE))
-        t->right_buttons[2] = None;
     if (!(decor & MWM_DECOR_MAXIMIZE))
+        t->right_buttons[0] = None;
+    if (!(decor & MWM_DECOR_MINIMIZE))
         t->right_buttons[1] = None;
     if (!(decor & MWM_DECOR_CLOSE))
-        t->right_buttons[0] = None;
+        t->right_buttons[2] = None;
     for (int n = 1; n <= 2 * MAX_BUTTONS; ++n) {
         if (!(t->no_button_mask & (1 << (n - 1))))
             continue;

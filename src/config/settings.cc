@@ -338,7 +338,7 @@ void LoadIconFont(XEvent*, Window, ManagedWindow*, int, const char* action, int*
         return;
     }
     for (ManagedWindow* t = Scr.OrtzRoot.next; t; t = t->next) {
-        RedoIconName(t);
+        RefitIconLabel(t);
         if (t->flags & IS_ICONIFIED)
             DrawIconWindow(t);
     }

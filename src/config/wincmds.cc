@@ -3,9 +3,11 @@
 #include "config/wincmds.h"
 
 #include <spawn.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
+#include <cstring>
 
 #include "config/decorations.h"
 #include "config/style.h"
@@ -13,6 +15,7 @@
 #include "core/ortz.h"
 #include "decor/borders.h"
 #include "decor/frame.h"
+#include "lib/msg.h"
 #include "lib/strutils.h"
 #include "lib/wild.h"
 #include "modules/module.h"
@@ -25,6 +28,40 @@ extern char** environ;
 
 std::string exec_shell_name = "/bin/sh";
 
+namespace {
+
+// The shell that Exec last failed to start, so that it is reported once.
+std::string failed_shell;
+
+bool IsRunnable(const std::string& path)
+{
+    struct stat st {};
+    return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && access(path.c_str(), X_OK) == 0;
+}
+
+// The program a shell name stands for: a name with a slash as it is, a
+// bare name from the first directory of PATH that has it; empty when it
+// cannot be run.
+std::string FindShell(const std::string& name)
+{
+    if (name.find('/') != std::string::npos)
+        return IsRunnable(name) ? name : std::string();
+    const char* path = getenv("PATH");
+    for (const char* p = path ? path : ""; *p;) {
+        const char* end = strchr(p, ':');
+        if (!end)
+            end = p + strlen(p);
+        std::string dir(p, end);
+        std::string candidate = (dir.empty() ? std::string(".") : dir) + "/" + name;
+        if (IsRunnable(candidate))
+            return candidate;
+        p = *end ? end + 1 : end;
+    }
+    return {};
+}
+
+}  // namespace
+
 void exec_function(XEvent*, Window, ManagedWindow*, int, const char* action, int*)
 {
     if (!action)
@@ -34,21 +71,36 @@ void exec_function(XEvent*, Window, ManagedWindow*, int, const char* action, int
     const char* argv[] = {exec_shell_name.c_str(), "-c", line.c_str(), nullptr};
     pid_t pid;
     // The event wait reaps the child; a program that cannot start is not
-    // reported here (the shell says so on its own standard error).
-    posix_spawn(&pid, exec_shell_name.c_str(), nullptr, nullptr, const_cast<char**>(argv),
-                environ);
+    // reported here (the shell says so on its own standard error). A shell
+    // that cannot start would fail every Exec alike: that is said once.
+    int err = posix_spawn(&pid, exec_shell_name.c_str(), nullptr, nullptr,
+                          const_cast<char**>(argv), environ);
+    if (err == 0) {
+        failed_shell.clear();
+    } else if (failed_shell != exec_shell_name) {
+        failed_shell = exec_shell_name;
+        ortz_msg(ERR, "exec_function", "cannot run the shell %s: %s", exec_shell_name.c_str(),
+                 strerror(err));
+    }
 }
 
 void exec_setup(XEvent*, Window, ManagedWindow*, int, const char* action, int*)
 {
     std::string shell;
     GetNextToken(action, shell);
-    if (!shell.empty())
-        exec_shell_name = shell;
-    else if (const char* env = getenv("SHELL"))
-        exec_shell_name = env;
-    else
-        exec_shell_name = "/bin/sh";
+    if (shell.empty()) {
+        const char* env = getenv("SHELL");
+        shell = env && *env ? env : "/bin/sh";
+    }
+    // Exec starts the shell by its path, so a bare name is looked up here;
+    // one that cannot run would make every later Exec fail.
+    std::string program = FindShell(shell);
+    if (program.empty()) {
+        ortz_msg(ERR, "exec_setup", "shell '%s' not found on PATH or not executable; Exec keeps %s",
+                 shell.c_str(), exec_shell_name.c_str());
+        return;
+    }
+    exec_shell_name = program;
 }
 
 void restart_function(XEvent*, Window, ManagedWindow*, int, const char* action, int*)

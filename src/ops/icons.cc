@@ -123,6 +123,15 @@ bool LoadIconFile(ManagedWindow* t)
     return false;
 }
 
+// The icon mask from WM_HINTS, borrowed, shapes the icon.
+void UseClientIconMask(ManagedWindow* t)
+{
+    if (ShapesSupported && (t->wm_hints->flags & IconMaskHint) && t->wm_hints->icon_mask) {
+        t->icon_mask = t->wm_hints->icon_mask;
+        t->flags |= HAS_SHAPED_ICON;
+    }
+}
+
 // The client's own icon window from WM_HINTS becomes the picture window.
 bool UseClientIconWindow(ManagedWindow* t)
 {
@@ -141,6 +150,7 @@ bool UseClientIconWindow(ManagedWindow* t)
     t->icon_pixmap_window = w;
     XReparentWindow(dpy, w, Scr.Root, 0, 0);
     t->flags &= ~OWNS_ICON_PIXMAP_WINDOW;
+    UseClientIconMask(t);
     return true;
 }
 
@@ -160,10 +170,7 @@ bool UseClientIconPixmap(ManagedWindow* t)
     t->icon_picture_width = static_cast<int>(width);
     t->icon_picture_height = static_cast<int>(height);
     t->icon_depth = static_cast<int>(depth);
-    if (ShapesSupported && (t->wm_hints->flags & IconMaskHint) && t->wm_hints->icon_mask) {
-        t->icon_mask = t->wm_hints->icon_mask;
-        t->flags |= HAS_SHAPED_ICON;
-    }
+    UseClientIconMask(t);
     return true;
 }
 
@@ -314,9 +321,9 @@ void CreateIconWindow(ManagedWindow* t, int x, int y)
         XSelectInput(dpy, t->icon_pixmap_window, kIconEvents | LeaveWindowMask);
     }
 
-    // The mask shapes our own picture window; a client shapes its own.
-    if (ShapesSupported && (t->flags & HAS_SHAPED_ICON) && (t->flags & OWNS_ICON_PIXMAP_WINDOW) &&
-        t->icon_pixmap_window)
+    // The mask shapes the picture window, ours or the client's own, at the
+    // place our 2-pixel frame gives the picture.
+    if (ShapesSupported && (t->flags & HAS_SHAPED_ICON) && t->icon_pixmap_window)
         XShapeCombineMask(dpy, t->icon_pixmap_window, ShapeBounding, 2, 2, t->icon_mask, ShapeSet);
 
     for (Window w : {t->icon_window, t->icon_pixmap_window}) {
@@ -349,6 +356,8 @@ void FreeIconWindows(ManagedWindow* t)
         } else {
             // The client's own window: take back everything we put on it.
             XUnmapWindow(dpy, w);
+            if (ShapesSupported && (t->flags & HAS_SHAPED_ICON))
+                XShapeCombineMask(dpy, w, ShapeBounding, 0, 0, None, ShapeSet);
             XSelectInput(dpy, w, NoEventMask);
             XUngrabButton(dpy, AnyButton, AnyModifier, w);
             XUngrabKey(dpy, AnyKey, AnyModifier, w);
@@ -448,15 +457,23 @@ void RedoIconName(ManagedWindow* t)
 {
     if (!t || (t->flags & HAS_NO_ICON) || !t->icon_window)
         return;
+    // The icon keeps the width it was placed with, so that it does not
+    // grow over its neighbours; only the focused label shows the whole
+    // new name.
     t->icon_text_width = TextWidth(t->icon_name);
-    // An icon that is only its label stays as wide as the name.
-    if (t->icon_picture_height == 0) {
+    if (t->flags & IS_ICONIFIED)
+        XClearArea(dpy, t->icon_window, 0, 0, 0, 0, True);
+}
+
+void RefitIconLabel(ManagedWindow* t)
+{
+    RedoIconName(t);
+    // An icon that is only its label was made as wide as its name in the
+    // old font.
+    if (t && !(t->flags & HAS_NO_ICON) && t->icon_window && t->icon_picture_height == 0) {
         t->icon_picture_width = t->icon_text_width + 6;
         t->icon_label_width = t->icon_picture_width;
     }
-    // The exposure repaints the label with the new name and width.
-    if (t->flags & IS_ICONIFIED)
-        XClearArea(dpy, t->icon_window, 0, 0, 0, 0, True);
 }
 
 void AutoPlace(ManagedWindow* t)

@@ -24,8 +24,12 @@ void DeIconify(ManagedWindow* tmp_win);
 void CreateIconWindow(ManagedWindow* tmp_win, int x, int y);
 // Paints both icon windows, active when the window has the highlight.
 void DrawIconWindow(ManagedWindow* tmp_win);
-// Measures the icon name again and has the label repainted.
+// Measures the icon name again and has the label repainted; the icon
+// keeps its width.
 void RedoIconName(ManagedWindow* tmp_win);
+// RedoIconName after an IconFont change: an icon that is only its label
+// also takes the width of its name in the new font.
+void RefitIconLabel(ManagedWindow* tmp_win);
 // Puts the icon where it belongs: its moved place on the window's page,
 // the client's icon position, or the first free place in its icon box.
 void AutoPlace(ManagedWindow* tmp_win);

@@ -226,6 +226,18 @@ def test_a_function_shadows_a_module_and_unknown_names_go_to_the_starter(session
     assert re.search(r"No such module " + re.escape(moddir) + "NoSuchEither", log)
 
 
+@pytest.mark.parametrize("line", ["Function Both", "Both"])
+def test_a_menu_runs_as_a_function_by_its_labels_first_letters(session, line):
+    # Menus and functions are one kind of record: the labels' first letters
+    # are the triggers.
+    wm = session.start_wm(config=(
+        f'AddToMenu Both "Immediately" {mark("first")}\n'
+        f'+ "in order" {mark("second")}\n'
+        f"{line}\n{mark('after')}\n"))
+    assert marks(wm) == ["first", "second", "after"]
+    assert "No such function" not in wm.stderr()
+
+
 def test_a_function_that_calls_itself_is_stopped(session):
     wm = session.start_wm(config=f"AddToFunc Loop I {mark('loop')}\n+ I Loop\nLoop\n"
                                  f"{mark('after')}\n")

@@ -427,3 +427,82 @@ def test_active_title_is_flat_when_the_window_background_is_the_highlight(sessio
         return {img[y][x] for y in range(th) for x in range(tw - 22)} == {navy, yellow}
 
     wait_for(flat, what="flat active title")
+
+
+# Motif function hints "all but" the named bits (with MWMFunctions).
+def all_functions_but(bits):
+    return {"_MOTIF_WM_HINTS": ("_MOTIF_WM_HINTS", 32, [1, 0x1 | bits, 0, 0])}
+
+
+def placed_client(session, name, x=100, y=100, transient_for=None, props=None, delete=False):
+    from Xlib import Xutil
+    c = Client(session, x=x, y=y, name=name, width=200, height=100, props=props, map=False,
+               hints={"flags": Xutil.PPosition, "x": x, "y": y})
+    if transient_for is not None:
+        c.win.set_wm_transient_for(transient_for)
+    if delete:
+        c.win.set_wm_protocols([c.atom("WM_DELETE_WINDOW")])
+    c.win.map()
+    c.d.flush()
+    return c
+
+
+# The right buttons left when a function is not allowed, from the right.
+@pytest.mark.parametrize("props, dialog, pictures", [
+    (all_functions_but(0x10), False, [MINIMIZE, CLOSE]),
+    (all_functions_but(0x08), False, [MAXIMIZE, CLOSE]),
+    (all_functions_but(0x20), False, [MAXIMIZE, MINIMIZE]),
+    (None, True, [CLOSE]),  # a dialog can be neither minimized nor maximized
+], ids=["no maximize", "no minimize", "no close", "dialog"])
+def test_a_forbidden_function_takes_away_the_button_showing_it(session, props, dialog,
+                                                               pictures):
+    session.start_wm(config='Style "*" MWMFunctions, MWMDecor, DecorateTransient\n'
+                     "DefaultColors black #6080a0 grey white\n" + BUTTONS)
+    colours = Colours(session.conn)
+    back = colours.named("#6080a0")
+    main = placed_client(session, "main", props=None if dialog else props)
+    c = placed_client(session, "dialog", x=300, transient_for=main.win) if dialog else main
+    frame = Frame(session, c.win)
+    assert len(frame.right) == len(pictures)
+    wait_shows(frame, [(win, button_picture(rows, *geometry(win)[2:], back, colours))
+                       for win, rows in zip(frame.right, pictures)], "the buttons left")
+
+
+def test_system_file_buttons_close_a_dialog_and_minimize_a_window_without_maximize(session):
+    from conftest import SOURCE_DIR
+    from fake_input import click
+    session.start_wm(args=["-f", os.path.join(SOURCE_DIR, "data", "system.ortzOS2rc")],
+                     config=None)
+    conn = session.conn
+
+    def click_on(win):
+        pos = win.translate_coords(conn.screen().root, 0, 0)
+        w, h = geometry(win)[2:]
+        click(conn, -pos.x + w // 2, -pos.y + h // 2)
+
+    main = placed_client(session, "main", props=all_functions_but(0x10))
+    dialog = placed_client(session, "dialog", x=400, y=300, transient_for=main.win, delete=True)
+    delete = dialog.atom("WM_DELETE_WINDOW")
+    dialog_frame = Frame(session, dialog.win)
+    main_frame = Frame(session, main.win)
+
+    # The dialog's one right button is its close button.
+    assert len(dialog_frame.right) == 1
+    click_on(dialog_frame.right[0])
+    protocols = dialog.atom("WM_PROTOCOLS")
+
+    def deleted():
+        while dialog.d.pending_events():
+            e = dialog.d.next_event()
+            if (e.type == X.ClientMessage and e.client_type == protocols
+                    and e.data[1][0] == delete):
+                return True
+        dialog.d.sync()
+        return False
+    wait_for(deleted, what="WM_DELETE_WINDOW at the dialog")
+
+    # Without maximize the rightmost button minimizes.
+    click_on(main_frame.right[0])
+    state = conn.intern_atom("WM_STATE")
+    wait_for(lambda: (lambda p: p and p.value[0] == 3)(
+        main.win.get_full_property(state, state)), what="main window iconified")

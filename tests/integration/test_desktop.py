@@ -248,6 +248,50 @@ def test_icons_move_with_the_view_and_hide_with_their_desk(session):
     wait_for(lambda: viewable(labels[moving]), what="icon shown again")
 
 
+def test_page_change_keeps_icon_labels_under_their_pictures(session):
+    from Xlib import Xutil
+    from capture_helpers import Client, geometry
+    from test_icons import CHAR_W, ICONIC, icon_windows, wait_state
+    mod = session.module()
+    session.start_wm()
+    setup = Client(session, name=None, wm_class=None, map=False)
+    pixmap = setup.win.create_pixmap(16, 16, 1)
+    setup.d.flush()
+    icons = {}
+    for name, x in (("a-rather-long-icon-name", 300), ("quiet", 600)):
+        c = Client(session, x=x, y=100, name=name, wm_class=(name, name), map=False,
+                   hints={"flags": Xutil.PPosition, "x": x, "y": 100})
+        c.win.set_wm_hints(flags=Xutil.IconPixmapHint, icon_pixmap=pixmap)
+        c.win.map()
+        c.d.flush()
+        session.wait_framed(c.win)
+        mod.command("Iconify", window=c.win.id)
+        wait_state(session, c.win, ICONIC)
+        icons[name] = c, [session.conn.create_resource_object("window", w)
+                          for w in icon_windows(mod, c.win)]
+    focused, _ = icons["a-rather-long-icon-name"]
+    mod.command("Focus 0", window=focused.win.id)
+    # The focused label is as wide as the name and centred under the
+    # 20-pixel picture; the other label is as wide as its picture.
+    wide = len("a-rather-long-icon-name") * CHAR_W + 6
+
+    def labels_under_pictures():
+        for c, (label, picture) in icons.values():
+            px, py, pw, ph = geometry(picture)
+            lw = wide if c is focused else pw
+            if geometry(label)[:3] != (px - (lw - pw) // 2, py + ph, lw):
+                return False
+        return True
+
+    wait_for(labels_under_pictures, what="labels under their pictures")
+    start = {name: frame_geometry(session, pic) for name, (_, (_, pic)) in icons.items()}
+    for view in ((1, 0), (0, 0)):
+        mod.command(f"GotoPage {view[0]} {view[1]}")
+        assert {name: frame_geometry(session, pic) for name, (_, (_, pic)) in icons.items()} \
+            == {name: (x - view[0] * W, y) for name, (x, y) in start.items()}
+        assert labels_under_pictures()
+
+
 # ---------------------------------------------------------------- pages
 
 

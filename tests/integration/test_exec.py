@@ -39,6 +39,9 @@ def test_exec_of_a_missing_program_leaves_ortzen_running(session):
     ("ExecUseSHELL /bin/bash", {}, "bash"),
     ("ExecUseSHELL", {"SHELL": "/bin/bash"}, "bash"),  # no argument: $SHELL
     ("ExecUseSHELL \"\"", {"SHELL": "/bin/sh"}, "sh"),  # an empty token counts as none
+    ("ExecUseSHELL bash", {}, "bash"),  # bare names are looked up on PATH
+    ("ExecUseSHELL sh", {"SHELL": "/bin/bash"}, "sh"),
+    ("ExecUseSHELL", {"SHELL": "bash"}, "bash"),
 ])
 def test_exec_use_shell_chooses_the_shell_of_exec(session, setup, env, expect):
     out = os.path.join(session.home, "shell.txt")
@@ -48,6 +51,42 @@ def test_exec_use_shell_chooses_the_shell_of_exec(session, setup, env, expect):
     # bash sets BASH_VERSION; dash does not.
     mod.command(f"Exec if [ -n \"$BASH_VERSION\" ]; then echo bash; else echo sh; fi > {out}")
     assert read_when_written(out).strip() == expect
+
+
+IS_BASH = 'if [ -n "$BASH_VERSION" ]; then echo bash; else echo sh; fi'
+
+
+def test_a_shell_that_cannot_run_is_reported_once_and_exec_goes_on(session):
+    import shutil
+    out = os.path.join(session.home, "shell.txt")
+    mod = session.module()
+    wm = session.start_wm()
+
+    def diags(routine):
+        return wm.stderr().count(f"Ortzen: in function {routine}: <<ERROR>> ")
+
+    def shell_of_exec(name):
+        mod.command(f"Exec {IS_BASH} > {out}-{name}")
+        return read_when_written(f"{out}-{name}").strip()
+
+    mod.command("ExecUseSHELL /bin/bash")
+    mod.command("ExecUseSHELL no-such-shell-anywhere")
+    wm.expect_diag("ERROR", "exec_setup",
+                   r"shell 'no-such-shell-anywhere' not found on PATH or not executable; "
+                   r"Exec keeps /bin/bash\n")
+    assert shell_of_exec("kept") == "bash"
+
+    # A shell that goes away after it was chosen: Exec says so, once.
+    mine = os.path.join(session.home, "my-bash")
+    shutil.copy("/bin/bash", mine)
+    mod.command(f"ExecUseSHELL {mine}")
+    assert shell_of_exec("mine") == "bash"
+    os.unlink(mine)
+    mod.command("Exec true")
+    mod.command("Exec true")
+    wm.expect_diag("ERROR", "exec_function", rf"cannot run the shell {mine}: ")
+    assert diags("exec_function") == 1
+    assert diags("exec_setup") == 1
 
 
 def test_refresh_makes_every_window_redraw(session):

@@ -274,6 +274,54 @@ def test_client_icon_window_is_used_and_given_back(session):
     holder.d.sync()
 
 
+def shape_pixels(win):
+    """The pixels of a window's bounding shape, or None when it is unshaped."""
+    from Xlib.ext import shape
+    if not win.shape_query_extents().bounding_shaped:
+        return None
+    rects = win.shape_get_rectangles(shape.SK.Bounding).rectangles
+    return {(x, y) for r in rects
+            for x in range(r.x, r.x + r.width) for y in range(r.y, r.y + r.height)}
+
+
+def test_client_icon_window_is_shaped_by_its_mask(session):
+    HAS_SHAPED_ICON = 0x400000
+    mod = session.module()
+    session.start_wm()
+    holder = Client(session, name=None, wm_class=None, map=False)
+    icon = holder.d.screen().root.create_window(500, 500, 40, 30, 0, X.CopyFromParent)
+    mask = icon.create_pixmap(40, 30, 1)
+    gc = mask.create_gc(foreground=0)
+    mask.fill_rectangle(gc, 0, 0, 40, 30)
+    gc.change(foreground=1)
+    drawn = [(4, 4, 10, 8), (20, 10, 15, 15)]
+    for r in drawn:
+        mask.fill_rectangle(gc, *r)
+    holder.d.flush()
+    c = Client(session, x=100, y=100, name="masked", wm_class=("masked", "Masked"), map=False,
+               hints={"flags": Xutil.PPosition, "x": 100, "y": 100})
+    c.win.set_wm_hints(flags=Xutil.IconWindowHint | Xutil.IconMaskHint, icon_window=icon,
+                       icon_mask=mask)
+    c.win.map()
+    c.d.flush()
+    session.wait_framed(c.win)
+    mod.command("Iconify", window=c.win.id)
+    wait_state(session, c.win, ICONIC)
+    assert config_of(mod, c.win).body[8] & HAS_SHAPED_ICON
+    # The mask's set pixels, 2 pixels right of and below where they were drawn.
+    want = {(x + 2, y + 2) for rx, ry, rw, rh in drawn
+            for x in range(rx, rx + rw) for y in range(ry, ry + rh)}
+    probe = session.conn.create_resource_object("window", icon.id)
+    assert shape_pixels(probe) == want
+
+    # The client gets its window back as it gave it: unshaped.
+    since = len(mod.packets())
+    c.win.destroy()
+    c.d.flush()
+    mod.wait_packet(P.WindowDestroyed, for_window(c.win), since=since)
+    wait_for(lambda: shape_pixels(probe) is None, what="the shape taken off again")
+
+
 def test_transients_go_and_come_with_their_main_window(session):
     mod = session.module()
     session.start_wm()
@@ -608,22 +656,32 @@ def test_restart_brings_an_icon_back_as_an_icon(session):
     assert not viewable(session, session.frame_of(c.win).id)
 
 
-def test_renamed_icon_label_fits_the_new_name(session):
+def test_renamed_label_only_icon_keeps_its_width_until_focused(session):
     mod = session.module()
-    session.start_wm()
+    session.start_wm(config='Style "*" SmartPlacement\n')
     c = hinted_client(session, "short")
+    other = hinted_client(session, "other", x=600)
     session.wait_framed(c.win)
+    session.wait_framed(other.win)
     mod.command("Iconify", window=c.win.id)
     label = wait_state(session, c.win, ICONIC)[1]
     lab = session.conn.create_resource_object("window", label)
-    wait_for(lambda: geometry(lab)[2] == len("short") * CHAR_W + 6, what="first width")
+    made = len("short") * CHAR_W + 6
+    wait_for(lambda: geometry(lab)[2] == made, what="first width")
     since = len(mod.packets())
     c.win.set_wm_icon_name("a much longer name")
     c.d.flush()
     assert mod.wait_packet(P.IconTitle, for_window(c.win), since=since).text == \
         "a much longer name"
-    wait_for(lambda: geometry(lab)[2] == len("a much longer name") * CHAR_W + 6,
-             what="label widened to the new name")
+    # The new name is measured: the active label shows all of it, centred
+    # on the icon; inactive, the label keeps the width the icon was made with.
+    x = geometry(lab)[0]
+    mod.command("Focus", window=c.win.id)
+    longer = len("a much longer name") * CHAR_W + 6
+    wait_for(lambda: geometry(lab)[2] == longer, what="active label with the new name")
+    mod.command("Focus", window=other.win.id)
+    wait_for(lambda: geometry(lab)[2] == made, what="inactive label as made")
+    assert geometry(lab)[0] == x
 
 
 def test_key_bound_on_icons_works_on_the_focused_icon(session):

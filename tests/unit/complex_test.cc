@@ -45,12 +45,16 @@ TEST_F(Functions, AFunctionMayDestroyItselfWhileItRuns)
     EXPECT_NE(Named("after"), nullptr);
 }
 
-TEST_F(Functions, AMenuIsNoFunction)
+TEST_F(Functions, AMenuRunsByTheFirstLettersOfItsLabels)
 {
-    Run("AddToMenu Looks I Title");
-    Run("+ I AddToMenu ran Title");
-    Run("Function Looks");
-    EXPECT_EQ(Named("ran"), nullptr);
+    Run("AddToMenu Looks Immediately AddToMenu ran-$0 Title");
+    Run("+ i AddToMenu also-$0 Title");
+    Run("Function Looks one");
+    Run("looks two");
+    EXPECT_NE(Named("ran-one"), nullptr);
+    EXPECT_NE(Named("also-one"), nullptr);
+    EXPECT_NE(Named("ran-two"), nullptr);
+    EXPECT_EQ(Named("Looks")->kind, F_POPUP);
 }
 
 }  // namespace

@@ -85,8 +85,8 @@ TEST_F(Decor, MotifFunctionsWithoutMaximizeRemoveTheButtonAndTheCommand)
     // "All but maximize".
     SetMwm(t, MWM_HINTS_FUNCTIONS, MWM_FUNC_ALL | MWM_FUNC_MAXIMIZE, 0);
     Select(STYLE_MWM_FUNCTIONS);
-    EXPECT_FALSE(Right(1));
-    EXPECT_TRUE(Right(0) && Right(2));
+    EXPECT_FALSE(Right(0));
+    EXPECT_TRUE(Right(1) && Right(2));
     EXPECT_FALSE(check_allowed_function2(F_MAXIMIZE, &t));
     EXPECT_TRUE(check_allowed_function2(F_ICONIFY, &t));
     EXPECT_TRUE(check_allowed_function2(F_MOVE, &t));
@@ -126,8 +126,39 @@ TEST_F(Decor, OpenLookNoticeLosesMinimizeResizeAndMaximize)
     EXPECT_EQ(t.mwm_functions & (MWM_FUNC_MINIMIZE | MWM_FUNC_RESIZE | MWM_FUNC_MAXIMIZE), 0);
     EXPECT_TRUE(t.flags & HAS_NO_ICON_TITLE);
     EXPECT_FALSE(t.flags & HAS_HANDLES);
-    EXPECT_FALSE(Right(1) || Right(2));
-    EXPECT_TRUE(Right(0));
+    EXPECT_FALSE(Right(0) || Right(1));
+    EXPECT_TRUE(Right(2));
+}
+
+// The right buttons 2, 4 and 6 show the maximize, minimize and close
+// pictures; a function that is not allowed takes away the button that shows
+// it, and no other.
+TEST_F(Decor, EachMissingFunctionTakesAwayTheButtonShowingIt)
+{
+    struct Case {
+        const char* what;
+        long functions;  // Motif "all but" these
+        bool transient;
+        bool button2, button4, button6;
+    };
+    const Case cases[] = {
+        {"everything allowed", 0, false, true, true, true},
+        {"no maximize", MWM_FUNC_MAXIMIZE, false, false, true, true},
+        {"no minimize", MWM_FUNC_MINIMIZE, false, true, false, true},
+        {"no close", MWM_FUNC_CLOSE, false, true, true, false},
+        {"a dialog keeps only close", 0, true, false, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        t.flags = c.transient ? uint32_t{IS_TRANSIENT} : 0;
+        SetMwm(t, MWM_HINTS_FUNCTIONS, MWM_FUNC_ALL | c.functions, 0);
+        Select(STYLE_MWM_FUNCTIONS | STYLE_MWM_DECOR | STYLE_DECORATE_TRANSIENT);
+        EXPECT_EQ(Right(0), c.button2);
+        EXPECT_EQ(Right(1), c.button4);
+        EXPECT_EQ(Right(2), c.button6);
+        EXPECT_TRUE(Left(0));
+        EXPECT_EQ(t.right_button_count, c.button2 + c.button4 + c.button6);
+    }
 }
 
 TEST_F(Decor, ShapedClientNeverGetsHandles)
