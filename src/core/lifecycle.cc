@@ -240,7 +240,8 @@ void HandleConfigureRequest()
         t->old_border_width = cre.border_width;  // the client itself keeps border 0
     const int cw = (cre.value_mask & CWWidth) ? cre.width : t->client_width();
     const int ch = (cre.value_mask & CWHeight) ? cre.height : t->client_height();
-    const GravityPoint asked = ClientReference(t, gravity, cre.x, cre.y, cw, ch, t->old_border_width);
+    const GravityPoint asked =
+        ClientReference(t, gravity, cre.x, cre.y, cw, ch, t->old_border_width);
     if (cre.value_mask & CWX)
         ref.x = asked.x;
     if (cre.value_mask & CWY)
