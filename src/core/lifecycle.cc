@@ -229,18 +229,33 @@ void HandleConfigureRequest()
         t->is_shaped = bounding;
     }
 
-    int x = t->frame_x, y = t->frame_y, w = t->frame_width, h = t->frame_height;
+    // A requested position is that of the client's reference point for its
+    // win_gravity (ICCCM), as at capture; an axis the request leaves out
+    // keeps the frame's reference point, so a new size alone keeps it too.
+    const int gravity = WindowGravity(t);
+    const int hl = t->handle_width;
+    GravityPoint ref =
+        FrameReference(t, gravity, t->frame_x, t->frame_y, t->frame_width, t->frame_height);
     if (cre.value_mask & CWBorderWidth)
         t->old_border_width = cre.border_width;  // the client itself keeps border 0
+    const int cw = (cre.value_mask & CWWidth) ? cre.width : t->client_width();
+    const int ch = (cre.value_mask & CWHeight) ? cre.height : t->client_height();
+    const GravityPoint asked =
+        ClientReference(t, gravity, cre.x, cre.y, cw, ch, t->old_border_width);
     if (cre.value_mask & CWX)
-        x = cre.x - t->handle_width - t->frame_border;
+        ref.x = asked.x;
     if (cre.value_mask & CWY)
-        y = cre.y - t->handle_width - t->title_height - t->frame_border;
-    if (cre.value_mask & CWWidth)
-        w = cre.width + 2 * t->handle_width;
-    if (cre.value_mask & CWHeight)
-        h = cre.height + t->title_height + 2 * t->handle_width;
+        ref.y = asked.y;
+    const int w = cw + 2 * hl, h = ch + t->title_height + 2 * hl;
+    int x, y;
+    FrameAtReference(t, gravity, ref, w, h, &x, &y);
     SetupFrame(t, x, y, w, h, false);
+    // Released, the client goes where it believes it is: the offsets are
+    // taken from the frame's inside origin, as capture takes them.
+    int cx, cy;
+    ClientAtReference(t, gravity, ref, cw, ch, t->old_border_width, &cx, &cy);
+    t->x_gravity_offset = cx - (t->frame_x + t->frame_border);
+    t->y_gravity_offset = cy - (t->frame_y + t->frame_border);
     KeepOnTop();
 }
 

@@ -1,8 +1,10 @@
 // Frame layout: SetupFrame is the one routine that gives a managed window a
-// new position or size; SetShape keeps a shaped client's frame in step.
+// new position or size; SetShape keeps a shaped client's frame in step; the
+// gravity helpers turn a client's own idea of its place into a frame's.
 #include "decor/frame.h"
 
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 #include <X11/extensions/shape.h>
 
 #include <algorithm>
@@ -151,6 +153,96 @@ void SetupFrame(ManagedWindow* t, int x, int y, int w, int h, bool send_configur
         XSendEvent(dpy, t->client_window, False, StructureNotifyMask, &client_event);
     }
     BroadcastConfig(WindowConfigured, t);
+}
+
+namespace {
+
+// Where a gravity anchors each axis: -1 the left (top) edge, 0 the middle,
+// 1 the right (bottom) edge; Static anchors the client area instead.
+struct Anchor {
+    int x, y;
+    bool client_area;
+};
+
+Anchor AnchorOf(int gravity)
+{
+    static constexpr Anchor table[] = {
+        {-1, -1, false},  // Forget means nothing for a window: the default
+        {-1, -1, false},  // NorthWest
+        {0, -1, false},   // North
+        {1, -1, false},   // NorthEast
+        {-1, 0, false},   // West
+        {0, 0, false},    // Center
+        {1, 0, false},    // East
+        {-1, 1, false},   // SouthWest
+        {0, 1, false},    // South
+        {1, 1, false},    // SouthEast
+        {0, 0, true},     // Static
+    };
+    if (gravity < 0 || gravity > StaticGravity)
+        gravity = NorthWestGravity;
+    return table[gravity];
+}
+
+// How far the anchored point lies from the start of a span of size s. The
+// same rounding both ways keeps a point where it was through any number of
+// size changes.
+int Along(int anchor, int s) { return anchor < 0 ? 0 : anchor == 0 ? s / 2 : s; }
+
+// The client area's offset from the frame's outer corner.
+int InnerX(const ManagedWindow* t) { return t->frame_border + t->handle_width; }
+int InnerY(const ManagedWindow* t) { return InnerX(t) + t->title_height; }
+
+}  // namespace
+
+int WindowGravity(const ManagedWindow* t)
+{
+    return (t->size_hints.flags & PWinGravity) ? t->size_hints.win_gravity : NorthWestGravity;
+}
+
+GravityPoint ClientReference(const ManagedWindow*, int gravity, int x, int y, int w, int h, int bw)
+{
+    const Anchor a = AnchorOf(gravity);
+    if (a.client_area)
+        return {x + bw, y + bw};
+    return {x + Along(a.x, w + 2 * bw), y + Along(a.y, h + 2 * bw)};
+}
+
+GravityPoint FrameReference(const ManagedWindow* t, int gravity, int frame_x, int frame_y,
+                            int frame_w, int frame_h)
+{
+    const Anchor a = AnchorOf(gravity);
+    if (a.client_area)
+        return {frame_x + InnerX(t), frame_y + InnerY(t)};
+    const int fb2 = 2 * t->frame_border;
+    return {frame_x + Along(a.x, frame_w + fb2), frame_y + Along(a.y, frame_h + fb2)};
+}
+
+void FrameAtReference(const ManagedWindow* t, int gravity, GravityPoint r, int frame_w,
+                      int frame_h, int* frame_x, int* frame_y)
+{
+    const Anchor a = AnchorOf(gravity);
+    if (a.client_area) {
+        *frame_x = r.x - InnerX(t);
+        *frame_y = r.y - InnerY(t);
+        return;
+    }
+    const int fb2 = 2 * t->frame_border;
+    *frame_x = r.x - Along(a.x, frame_w + fb2);
+    *frame_y = r.y - Along(a.y, frame_h + fb2);
+}
+
+void ClientAtReference(const ManagedWindow*, int gravity, GravityPoint r, int w, int h, int bw,
+                       int* x, int* y)
+{
+    const Anchor a = AnchorOf(gravity);
+    if (a.client_area) {
+        *x = r.x - bw;
+        *y = r.y - bw;
+        return;
+    }
+    *x = r.x - Along(a.x, w + 2 * bw);
+    *y = r.y - Along(a.y, h + 2 * bw);
 }
 
 void SetShape(ManagedWindow* t, int w)

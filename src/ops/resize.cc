@@ -235,6 +235,19 @@ static void EventRootPosition(const XEvent* e, int& x, int& y)
     XQueryPointer(dpy, Scr.Root, &root, &child, &x, &y, &wx, &wy, &mask);
 }
 
+static bool MotionQueued()
+{
+    auto any = [](Display*, XEvent* queued, XPointer arg) -> Bool {
+        if (queued->type == MotionNotify)
+            *reinterpret_cast<bool*>(arg) = true;
+        return False;
+    };
+    bool found = false;
+    XEvent unused;
+    XCheckIfEvent(dpy, &unused, any, reinterpret_cast<XPointer>(&found));
+    return found;
+}
+
 // The drag itself; true when it ended with a release (not aborted).
 static bool ResizeLoop(ManagedWindow* t)
 {
@@ -351,11 +364,14 @@ void resize_window(XEvent* eventp, Window w, ManagedWindow* tmp_win, int context
     DrawResizeOutline(tmp_win);
 
     // Until the pointer grab held, its motions went to the pressed
-    // decoration, which does not ask for them: catch up with them.
+    // decoration, which does not ask for them: catch up with them. Motions
+    // queued since the grab are older than that query, so they go first and
+    // the query is only needed without them: the edges of a drag from the
+    // title are those of the first motion out of the window.
     int px = ex, py = ey;
     const bool lost = DragReleaseLost(eventp, &px, &py);
     // The press's own position is no step of the drag.
-    if (!lost && (px != ex || py != ey))
+    if (!lost && (px != ex || py != ey) && !MotionQueued())
         DoResize(px, py, tmp_win);
     const bool finished = !lost && ResizeLoop(tmp_win);
 

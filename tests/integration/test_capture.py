@@ -7,7 +7,7 @@ import pytest
 from Xlib import X, Xatom, Xutil, error as xerror
 
 from capture_helpers import Client, expected_layout, geometry, x_size
-from conftest import wait_for
+from conftest import wait_event, wait_for
 
 
 def wm_state(conn, w):
@@ -121,18 +121,105 @@ def test_shaped_client_gets_no_handles_and_a_frame_shape(session):
     assert ext.bounding_shaped
 
 
-def test_configure_request_moves_the_frame_by_the_decorations(session):
+def test_configure_request_puts_the_frame_corner_where_asked(session):
     session.start_wm(config="")
     c = Client(session, x=10, y=10)
     frame = session.wait_framed(c.win)
-    parent_y = geometry(c.win.query_tree().parent)[1]  # hl + th - fb
     c.win.configure(x=100, y=200)
     c.d.flush()
-    wait_for(lambda: geometry(frame)[:2] == (93, 200 - parent_y), what="frame at (93, ...)")
+    wait_for(lambda: geometry(frame)[:2] == (100, 200), what="frame at (100, 200)")
     c.win.configure(width=300, height=150)
     c.d.flush()
     wait_for(lambda: geometry(c.win)[2:] == (300, 150), what="client resized")
     assert geometry(frame)[2] == 300 + 14
+
+
+def test_xdotool_windowmove_puts_the_frame_corner_there(session):
+    session.start_wm(config="")
+    session.start_client("xterm", "-geometry", "80x24+120+60")
+    xterm = session.find_client("XTerm")
+    frame = session.wait_framed(xterm)
+    session.start_client("xdotool", "windowmove", str(xterm.id), "0", "0")
+    wait_for(lambda: geometry(frame)[:2] == (0, 0), what="frame at the screen's corner")
+
+
+# The point of a rectangle (x, y, w, h) that a window gravity anchors, in
+# doubled coordinates so that a centre stays whole.
+ANCHORS = {
+    X.NorthWestGravity: (0, 0),
+    X.CenterGravity: (1, 1),
+    X.SouthEastGravity: (2, 2),
+}
+
+
+def anchor_point(gravity, rect):
+    x, y, w, h = rect
+    ax, ay = ANCHORS[gravity]
+    return 2 * x + ax * w, 2 * y + ay * h
+
+
+def root_position(session, win):
+    t = win.translate_coords(session.conn.screen().root, 0, 0)
+    return -t.x, -t.y
+
+
+def close_to(a, b):
+    """Doubled points equal up to the pixel a halving may round away."""
+    return all(abs(p - q) <= 2 for p, q in zip(a, b))
+
+
+@pytest.mark.parametrize("gravity", [X.NorthWestGravity, X.CenterGravity,
+                                     X.SouthEastGravity, X.StaticGravity],
+                         ids=["northwest", "center", "southeast", "static"])
+@pytest.mark.parametrize("request_", [
+    dict(x=10, y=10),
+    dict(width=300, height=150),
+    dict(x=400, y=300, width=150, height=90),
+], ids=["position", "size", "both"])
+def test_configure_request_keeps_the_gravity_reference_point(session, gravity, request_):
+    """A requested position is where the client's reference point for its
+    win_gravity goes (for Static, its client area); a request without one
+    keeps that point where it was. A pure move tells the client its real
+    place; released, the client keeps the place it believes it has."""
+    session.start_wm(config="")
+    c = Client(session, x=300, y=250, hints=dict(flags=Xutil.PPosition | Xutil.PWinGravity,
+                                                 win_gravity=gravity))
+    frame = session.wait_framed(c.win)
+    before = geometry(frame)
+    client_before = root_position(session, c.win)
+    c.d.sync()
+    while c.d.pending_events():  # what capture told the client
+        c.d.next_event()
+    size = (request_.get("width", 200), request_.get("height", 120))
+    c.win.configure(**request_)
+    c.d.flush()
+    after = wait_for(lambda: geometry(c.win)[2:] == size and geometry(frame) != before
+                     and geometry(frame), what="frame laid out anew")
+    client_at = root_position(session, c.win)
+    if gravity == X.StaticGravity:
+        want = (request_["x"], request_["y"]) if "x" in request_ else client_before
+        assert client_at == want
+    elif "x" in request_:
+        asked = (request_["x"], request_["y"]) + size
+        assert close_to(anchor_point(gravity, after), anchor_point(gravity, asked))
+    else:
+        assert close_to(anchor_point(gravity, after), anchor_point(gravity, before))
+    if after[2:] == before[2:]:
+        # Moved, not resized: the synthetic ConfigureNotify gives the root
+        # position of the client itself.
+        e = wait_event(c.d, lambda e: e.type == X.ConfigureNotify and e.send_event,
+                       what="synthetic ConfigureNotify")
+        assert (e.x, e.y, e.width, e.height) == client_at + size
+    # Back on the root, the client's reference point is the frame's.
+    c.win.unmap()
+    c.d.flush()
+    root = session.conn.screen().root
+    wait_for(lambda: c.win.query_tree().parent.id == root.id, what="client released")
+    released = geometry(c.win)
+    if gravity == X.StaticGravity:
+        assert released[:2] == client_at
+    else:
+        assert close_to(anchor_point(gravity, released), anchor_point(gravity, after))
 
 
 def test_configure_request_of_unmanaged_window_passes_unchanged(session):

@@ -87,9 +87,9 @@ def test_configure_request_is_announced(session):
     c.win.configure(x=300, width=250)
     c.d.flush()
     p = mod.wait_packet(P.WindowConfigured,
-                        lambda p: for_window(c.win)(p) and p.signed[3] == 293)
+                        lambda p: for_window(c.win)(p) and p.signed[3] == 300)
     assert p.body[1] == frame.id
-    assert geometry(frame)[0] == 293
+    assert geometry(frame)[0] == 300
 
 
 def test_recapture_frames_every_window_anew_in_place(session):

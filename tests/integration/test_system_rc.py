@@ -1,8 +1,11 @@
 """The shipped system configuration: it reads without a single error, both
-named with -f and found by the fall-back of a failed first read."""
+named with -f and found by the fall-back of a failed first read, and what a
+new user meets with it: its keys, menus, paging and moves."""
 
 import os
 import signal
+
+import pytest
 
 from conftest import ORTZEN, SOURCE_DIR, wait_for
 
@@ -86,3 +89,105 @@ def test_system_file_title_bar_double_click_maximizes(session):
         press(conn, 1)
         release(conn, 1)
     wait_for(lambda: frame.get_geometry().width > 2 * width, what="the window maximized")
+
+
+def start_system_rc(session, extra=""):
+    """Ortzen with the system file read as a user's file would be, so that
+    probe modules and test bindings can come after it."""
+    return session.start_wm(config=MODULE_PATH_LINE + f"Read {SYSTEM_RC}\n" + extra)
+
+
+def test_system_file_pages_only_when_the_pointer_is_pushed_against_an_edge(session):
+    from Xlib import X
+    from Xlib.ext import xtest
+    from conftest import P
+    from fake_input import move
+    from test_menus import SYNC, settle
+    mod = session.module()
+    start_system_rc(session, SYNC)
+    conn = session.conn
+    screen = conn.screen()
+    w, h = screen.width_in_pixels, screen.height_in_pixels
+    since = len(mod.packets())
+    # A touch: to the right edge and straight back.
+    xtest.fake_input(conn, X.MotionNotify, x=w - 1, y=h // 2)
+    xtest.fake_input(conn, X.MotionNotify, x=w // 2, y=h // 2)
+    conn.sync()
+    settle(session)
+    assert [p for p in mod.packets()[since:] if p.type == P.PageChanged] == []
+    # A push: the pointer stays at the edge; the next page, a screen on.
+    move(conn, w - 1, h // 2)
+    mod.wait_packet(P.PageChanged, lambda p: p.signed[:2] == [w, 0], since=since)
+
+
+def system_menu_button(session, frame, client):
+    """The middle of the system-menu button, at the left of the title."""
+    from capture_helpers import geometry
+    fx, fy = geometry(frame)[:2]
+    px, py = geometry(client.query_tree().parent)[:2]
+    hl, th = px, py - px
+    return fx + hl + 2 + 8, fy + hl - 1 + (th - 14) // 2 + 7
+
+
+def desktop(session, frame, client):
+    return 800, 600
+
+
+def maximized(session, frame):
+    return frame.get_geometry().width >= session.conn.screen().width_in_pixels
+
+
+def terminal_started(session, frame):
+    from Xlib import X
+    term = session.find_client("XTerm")
+    pid = term.get_full_property(session.conn.intern_atom("_NET_WM_PID"), X.AnyPropertyType)
+    if pid:  # Ortzen's child, not the session's: end it by its id
+        os.kill(int(pid.value[0]), signal.SIGTERM)
+    return True
+
+
+@pytest.mark.parametrize("where, items, effect", [
+    (system_menu_button, [("Window", "", "title"), ("Move", "", "item"), ("Size", "", "item"),
+                          ("Minimize", "", "item"), ("Maximize", "", "item")], maximized),
+    (desktop, [("Ortzen Desktop", "", "title"), ("Terminal", "", "item")], terminal_started),
+], ids=["system-menu-button", "desktop"])
+def test_system_file_menus_stay_up_after_a_click(session, where, items, effect):
+    from fake_input import click
+    from test_conditional import start_named
+    from test_menus import Font, layout, row_centre, wait_menus, wait_no_menus
+    start_system_rc(session)
+    conn = session.conn
+    ids = start_named(session, ["menued"], geometry={"menued": "300x200+200+150"})
+    client = conn.create_resource_object("window", ids["menued"])
+    frame = session.frame_of(client)
+    click(conn, *where(session, frame, client))
+    [menu] = wait_menus(conn, 1)
+    # Still up: a click on its last item chooses that item.
+    rows = layout(Font(conn, "7x13bold"), items)[2]
+    click(conn, *row_centre(menu, rows[-1]))
+    wait_for(lambda: effect(session, frame), what=f"{items[-1][0]} chosen")
+    wait_no_menus(conn)
+
+
+def test_system_file_moves_a_terminal_opaquely(session):
+    from capture_helpers import geometry
+    from test_moveresize import Hand
+    session.conn.xtest_grab_control(True)  # an outline move would grab the server
+    start_system_rc(session)
+    session.start_client("xterm", "-geometry", "80x24+100+100")
+    xterm = session.find_client("XTerm")
+    frame = session.wait_framed(xterm)
+    fx, fy = geometry(frame)[:2]
+    at = session.conn.screen().root.translate_coords(xterm, 0, 0)
+    x, y = at.x + 100, at.y - 4  # on the title bar
+    hand = Hand(session.conn, session.xserver)
+    try:
+        hand.press(x, y)
+        hand.move(x + 60, y + 40)
+        hand.user.sync()
+        # The frame itself follows the pointer before the release.
+        wait_for(lambda: geometry(frame)[:2] == (fx + 60, fy + 40),
+                 what="the frame following the pointer")
+        hand.release()
+    finally:
+        hand.user.close()
