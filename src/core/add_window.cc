@@ -19,6 +19,7 @@
 #include "config/decorations.h"
 #include "config/style.h"
 #include "core/client_props.h"
+#include "core/events.h"
 #include "core/ortz.h"
 #include "decor/colormaps.h"
 #include "decor/frame.h"
@@ -375,6 +376,34 @@ static void BuildFrame(ManagedWindow* t, const StyleLookup& style)
     KeepOnTop();
 }
 
+// Placement ended with Shift and button 1: the user goes on resizing, as
+// if that button had been pressed on the client, from the frame's centre.
+static void ResizeAfterPlacement(ManagedWindow* t)
+{
+    const int x = t->frame_x + t->frame_width / 2, y = t->frame_y + t->frame_height / 2;
+    Window root, child;
+    int px, py, wx, wy;
+    unsigned int mask;
+    if (XQueryPointer(dpy, Scr.Root, &root, &child, &px, &py, &wx, &wy, &mask))
+        XWarpPointer(dpy, None, Scr.Root, 0, 0, 0, 0, x, y);
+    Event = XEvent{};
+    XButtonEvent& press = Event.xbutton;
+    press.type = ButtonPress;
+    press.display = dpy;
+    press.window = t->client_window;
+    press.root = Scr.Root;
+    press.subwindow = None;
+    press.time = lastTimestamp;
+    press.x = t->frame_width / 2;
+    press.y = t->frame_height / 2;
+    press.x_root = x;
+    press.y_root = y;
+    press.button = Button1;
+    press.same_screen = True;
+    int module = -1;
+    resize_window(&Event, t->client_window, t, C_WINDOW, "", &module);
+}
+
 ManagedWindow* AddWindow(Window w)
 {
     NeedToResizeToo = false;
@@ -507,6 +536,9 @@ ManagedWindow* AddWindow(Window w)
                              static_cast<unsigned long>(tw->mini_icon->width),
                              static_cast<unsigned long>(tw->mini_icon->height),
                              static_cast<unsigned long>(tw->mini_icon->depth)});
+
+    if (NeedToResizeToo)
+        ResizeAfterPlacement(tw);
 
     ReInstallActiveColormap();
     return tw;

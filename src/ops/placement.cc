@@ -1,18 +1,21 @@
 // Placement of new windows: their desk, and where their frame goes. A
 // position the user or the program chose is kept, adjusted for the window
-// gravity; otherwise the style chooses between the first free spot and a
-// cascade from the top-left.
+// gravity; otherwise the style chooses between the first free spot, a
+// cascade from the top-left, and the user dragging an outline to the spot.
 #include "ops/placement.h"
 
 #include <X11/Xutil.h>
 
 #include <vector>
 
+#include "config/functions.h"
 #include "config/style.h"
 #include "core/add_window.h"
 #include "core/client_props.h"
 #include "core/ortz.h"
+#include "desktop/virtual.h"
 #include "ops/free_spot.h"
+#include "ops/move.h"
 
 // Sign of the anchoring per axis, by ICCCM win_gravity.
 static void GravityOffsets(const ManagedWindow* t, int& gx, int& gy)
@@ -111,11 +114,46 @@ static bool KeepRequestedPosition(ManagedWindow* t, int gx, int gy)
     return true;
 }
 
+// The user places the window: the outline's top-left corner follows the
+// pointer until a click. Escape gives (0, 0), the record's frame position
+// so far; so does a pointer Ortzen cannot grab. False when the client went
+// away before the drag began; the record is then freed.
+static bool PlaceByHand(ManagedWindow* t, int& x, int& y)
+{
+    x = y = 0;
+    if (!GrabEm(POSITION)) {
+        RingBell();
+        return true;
+    }
+    {
+        ServerGrab grab;
+        // GrabEm may have waited a while for the pointer.
+        Window root;
+        int cx, cy;
+        unsigned int cw, ch, cbw, depth;
+        if (!XGetGeometry(dpy, t->client_window, &root, &cx, &cy, &cw, &ch, &cbw, &depth)) {
+            delete t;
+            // The pointer goes back too, or no one could click again.
+            UngrabEm();
+            return false;
+        }
+        XMapRaised(dpy, Scr.SizeWindow);
+        moveLoop(t, 0, 0, t->frame_width, t->frame_height, &x, &y, false, true);
+        XUnmapWindow(dpy, Scr.SizeWindow);
+    }
+    UngrabEm();
+    return true;
+}
+
 bool PlaceWindow(ManagedWindow* t, uint32_t style_bits, int style_desk)
 {
     int gx, gy;
     GravityOffsets(t, gx, gy);
     t->desk = ChooseDesk(t, style_bits, style_desk);
+    // A new window is shown where it lives, unless its style says to leave
+    // the desk alone; windows captured at start-up never move the desk.
+    if (!PPosOverride && !(t->flags & SKIPS_MAPPING))
+        changeDesks(0, t->desk);
 
     const long hint_flags = t->size_hints.flags;
     const bool keep = (t->flags & IS_TRANSIENT) || (hint_flags & USPosition) ||
@@ -155,9 +193,8 @@ bool PlaceWindow(ManagedWindow* t, uint32_t style_bits, int style_desk)
 
     if (style_bits & STYLE_SMART_PLACEMENT)
         SmartPlacement(t, fw, fh, &x, &y);
-    // No free spot: the window goes where it asked to be.
-    if (x < 0)
-        return KeepRequestedPosition(t, gx, gy);
+    if (x < 0 && !PlaceByHand(t, x, y))
+        return false;
     t->client_x() = x - t->old_border_width + t->frame_border;
     t->client_y() = y - t->old_border_width + t->frame_border;
     t->x_gravity_offset = x;

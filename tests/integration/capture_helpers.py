@@ -2,15 +2,23 @@
 hints a test wants, on a connection of its own (so Ortzen sees a separate
 client), and the frame layout the window manager must produce."""
 
-from Xlib import X, Xatom, display as xdisplay
+from Xlib import X, Xatom, Xutil, display as xdisplay
+
+
+def program_placed(win):
+    """Gives a window the program-position hint (PPosition): a window with no
+    position hint is placed by the user, and no user is there in a test."""
+    win.set_wm_normal_hints(flags=Xutil.PPosition)
 
 
 class Client:
-    """One client connection with one top-level window."""
+    """One client connection with one top-level window. The window's size
+    hints carry `position` (PPosition by default; 0 for none) beside the
+    flags of `hints`."""
 
     def __init__(self, session, x=100, y=80, width=200, height=120, border=0,
                  name="probe", wm_class=("probe", "Probe"), override=False, props=None,
-                 map=True, hints=None):
+                 map=True, hints=None, position=Xutil.PPosition):
         self.d = xdisplay.Display(session.xserver.display)
         root = self.d.screen().root
         self.win = root.create_window(x, y, width, height, border, X.CopyFromParent,
@@ -21,7 +29,9 @@ class Client:
             self.win.set_wm_name(name)
         if wm_class is not None:
             self.win.set_wm_class(*wm_class)
-        if hints:
+        if hints or position:
+            hints = dict(hints or {})
+            hints["flags"] = hints.get("flags", 0) | position
             self.win.set_wm_normal_hints(**hints)
         for prop, (ptype, fmt, data) in (props or {}).items():
             self.set_prop(prop, ptype, fmt, data)

@@ -311,7 +311,8 @@ def test_start_up_capture_keeps_positions_and_state(session):
 
 def test_restart_keeps_positions_and_desks(session):
     import signal
-    wm = session.start_wm(config="")
+    # SkipMapping: the desk shown stays 0 when b appears on desk 2.
+    wm = session.start_wm(config='Style "probe" SkipMapping\n')
     a = Client(session, x=60, y=40, name="desk0")
     b = Client(session, x=200, y=100, name="desk2", map=False)
     b.set_prop("WM_DESKTOP", "WM_DESKTOP", 32, [2])
@@ -385,7 +386,8 @@ def test_title_buttons_are_laid_out_and_pushed_out_of_sight(session, width, left
     ([b"prog"], False),
 ])
 def test_start_desk_from_the_command_line(session, command, on_desk_3):
-    session.start_wm(config="")
+    # SkipMapping: the desk shown stays 0, so the frame shows the window's desk.
+    session.start_wm(config='Style "probe" SkipMapping\n')
     c = Client(session, map=False)
     c.set_prop("WM_COMMAND", "STRING", 8, b"\0".join(command) + b"\0")
     c.win.map()

@@ -7,7 +7,7 @@ import subprocess
 import pytest
 from Xlib import X, Xatom
 
-from capture_helpers import Client, geometry
+from capture_helpers import Client, geometry, program_placed
 from conftest import TIMEOUT, wait_for
 
 
@@ -105,7 +105,9 @@ def still_managing(session, wm):
 
 @pytest.mark.parametrize("case", sorted(BAD_PROPERTIES))
 def test_bad_property_leaves_ortzen_managing(session, case):
-    wm = session.start_wm(config="Style \"*\" MWMDecor, MWMFunctions, OLDecor\n")
+    # Bad size hints carry no position: the cascade places the window (no
+    # user is there to place it).
+    wm = session.start_wm(config="Style \"*\" MWMDecor, MWMFunctions, OLDecor, RandomPlacement\n")
     c = Client(session, map=False)
     for name, (ptype, fmt, data) in resolve(c, BAD_PROPERTIES[case]).items():
         c.set_prop(name, ptype, fmt, data)
@@ -150,6 +152,7 @@ def test_windows_that_vanish_during_capture_leave_nothing(session, sync_every):
     for i in range(150):
         w = root.create_window(10 + i, 10 + i, 50, 40, 1, X.CopyFromParent)
         w.set_wm_name(f"ghost{i}")
+        program_placed(w)
         w.map()
         if sync_every and i % sync_every == 0:
             d.flush()
@@ -173,6 +176,7 @@ def test_client_that_dies_with_its_windows_leaves_nothing(session):
     root = c.d.screen().root
     for i in range(40):
         w = root.create_window(5 * i, 5 * i, 60, 60, 0, X.CopyFromParent)
+        program_placed(w)
         w.map()
     c.d.flush()
     c.d.close()

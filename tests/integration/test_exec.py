@@ -30,7 +30,7 @@ def test_exec_runs_the_whole_line_through_the_shell(session):
 
 def test_exec_of_a_missing_program_leaves_ortzen_running(session):
     wm = session.start_wm(args=["-cmd", "Exec /nonexistent/program --flag"])
-    session.start_client("xlogo")
+    session.start_client("xlogo", "-geometry", "+10+10")
     session.find_client("xlogo")
     assert wm.alive()
 

@@ -10,6 +10,7 @@ from Xlib import X, Xatom, XK
 from Xlib.ext import xtest
 from Xlib.protocol import event as xevent
 
+from capture_helpers import program_placed
 from conftest import P, wait_for
 from fake_input import click, move, tap
 from test_bindings import fired, mark, set_caps_lock
@@ -33,6 +34,7 @@ class Client:
             X.StructureNotifyMask)
         self.win.set_wm_name(name)
         self.win.set_wm_class(name, "OrtzTest")
+        program_placed(self.win)
         if input_hint is not None:
             self.win.set_wm_hints(flags=Xlib_InputHint, input=int(input_hint))
         if take_focus:

@@ -232,7 +232,7 @@ def test_bad_input_ends_the_module_and_nothing_else(session, what, data, diag):
     # managed.
     again = session.module()
     again.command("Beep")
-    session.start_client("xlogo", "-name", "fresh")
+    session.start_client("xlogo", "-name", "fresh", "-geometry", "+20+20")
     wait_for(lambda: managed(again, "fresh"), what="the fresh client to be managed")
 
 
@@ -340,7 +340,7 @@ def test_window_list(session):
 def test_module_command_runs_for_its_window(session):
     mod = session.module()
     session.start_wm(config="")
-    session.start_client("xlogo", "-name", "target")
+    session.start_client("xlogo", "-name", "target", "-geometry", "+20+20")
     wait_for(lambda: managed(mod, "target"), what="xlogo to be managed")
     client = session.find_client("target")
     # A Module command from a module names the window and the context it ran

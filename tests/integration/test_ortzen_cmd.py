@@ -81,8 +81,8 @@ def test_window_list(session):
     start_with_server(session)
     r = shell(session, "ortzen-cmd --windows")
     assert (r.returncode, r.stdout, r.stderr) == (0, "", "")
-    session.start_client("xlogo", "-name", "first", "-title", "First Logo")
-    session.start_client("xlogo", "-name", "second")
+    session.start_client("xlogo", "-name", "first", "-title", "First Logo", "-geometry", "+20+20")
+    session.start_client("xlogo", "-name", "second", "-geometry", "+200+20")
 
     def listed():
         r = shell(session, "ortzen-cmd --windows")
@@ -151,7 +151,7 @@ def test_server_comes_back_after_a_restart(session):
 def test_commands_for_a_window(session):
     watcher = session.module()
     start_with_server(session)
-    session.start_client("xlogo", "-name", "aimed")
+    session.start_client("xlogo", "-name", "aimed", "-geometry", "+20+20")
     client = session.find_client("aimed")
     wait_for(lambda: "aimed" in shell(session, "ortzen-cmd --windows").stdout,
              what="xlogo to be managed")

@@ -6,6 +6,7 @@ import signal
 import pytest
 from Xlib import X, Xatom, error as xerror
 
+from capture_helpers import program_placed
 from conftest import ORTZEN, XServer, wait_for
 
 USAGE = ("\nOrtzen Version {v} Usage:\n\n"
@@ -67,6 +68,7 @@ def test_second_instance_refuses_without_touching_windows(session):
     root = conn.screen().root
     w = root.create_window(30, 40, 120, 80, 2, X.CopyFromParent)
     w.set_wm_name("bystander")
+    program_placed(w)
     w.map()
     conn.sync()
     wait_for(lambda: w.get_attributes().map_state == X.IsViewable, what="bystander mapped")

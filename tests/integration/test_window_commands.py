@@ -5,6 +5,7 @@ import os
 
 from Xlib import X
 
+from capture_helpers import program_placed
 from conftest import wait_for
 
 
@@ -117,8 +118,8 @@ def test_wait_in_a_configuration_file_holds_the_next_line(session):
 
 
 class PlainClient:
-    """A python-xlib client on its own connection: a window with no size
-    hints, optionally listing WM_DELETE_WINDOW."""
+    """A python-xlib client on its own connection: a window whose size hints
+    carry only its program position, optionally listing WM_DELETE_WINDOW."""
 
     def __init__(self, session, x=100, y=120, w=200, h=150, delete=False):
         from Xlib import display as xdisplay
@@ -128,6 +129,7 @@ class PlainClient:
                                       event_mask=X.StructureNotifyMask)
         self.win.set_wm_name("plain")
         self.win.set_wm_class("plain", "Plain")
+        program_placed(self.win)
         if delete:
             self.win.set_wm_protocols([self.d.intern_atom("WM_DELETE_WINDOW")])
         self.win.map()

@@ -36,8 +36,8 @@ def focused(conn, client):
 def test_window_list_by_desk_with_hot_keys_and_geometry(session):
     conn = session.conn
     start(session, """
-Style "wl-b" StartsOnDesk 3
-Style "wl-c" StartsOnDesk -1
+Style "wl-b" StartsOnDesk 3, SkipMapping
+Style "wl-c" StartsOnDesk -1, SkipMapping
 Key F3 A A WindowList ShowGeometry
 """)
     hints = dict(flags=Xutil.PBaseSize | Xutil.PResizeInc | Xutil.USPosition,
@@ -111,8 +111,8 @@ def test_ten_windows_get_hot_keys_1_to_9_then_a(session):
 def test_window_list_options(session, options, listed):
     conn = session.conn
     start(session, f"""
-Style "wl-b" StartsOnDesk 3
-Style "wl-c" StartsOnDesk -1
+Style "wl-b" StartsOnDesk 3, SkipMapping
+Style "wl-c" StartsOnDesk -1, SkipMapping
 Key F3 A A WindowList {options}
 """)
     clients = []
