@@ -10,7 +10,7 @@ import subprocess
 
 import pytest
 
-from conftest import BUILD_DIR, DATADIR, P, not_a_command, wait_for
+from conftest import BUILD_DIR, MODULE_PATH, P, not_a_command, wait_for
 
 CMD = os.path.join(BUILD_DIR, "ortzen-cmd")
 SERVER = os.path.join(BUILD_DIR, "OrtzenCmd")
@@ -58,7 +58,7 @@ def test_commands_from_a_shell(session):
     # Words are joined into one command line; errors go to stderr, status 1.
     r = shell(session, "ortzen-cmd NoSuch Command here")
     assert r.returncode == 1
-    assert r.stderr == f"[ORTZEN][executeModule]: <<ERROR>>  No such module {DATADIR}NoSuch\n"
+    assert r.stderr == f"[ORTZEN][executeModule]: <<ERROR>>  No such module {MODULE_PATH}NoSuch\n"
     wm.expect_diag("ERROR", "executeModule", not_a_command("NoSuch"))
 
     # Text a command sends to the server module is printed.
@@ -69,7 +69,7 @@ def test_commands_from_a_shell(session):
     r = shell(session, "ortzen-cmd", stdin="Beep\nSendToModule *OrtzenCmd one\n\n"
                                            "SendToModule *OrtzenCmd two\nBadOne\n")
     assert r.stdout == "one\ntwo\n"
-    assert r.stderr.endswith("module " + DATADIR + "BadOne\n") and r.returncode == 1
+    assert r.stderr.endswith("module " + MODULE_PATH + "BadOne\n") and r.returncode == 1
 
     # Commands that would only act on the server are refused.
     r = shell(session, "ortzen-cmd set_mask 0; ortzen-cmd KillMe; ortzen-cmd Beep && echo alive")
