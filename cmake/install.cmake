@@ -52,7 +52,8 @@ function(ortz_man_page page section)
     COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_CURRENT_BINARY_DIR}/man
     COMMAND ${PANDOC} --standalone --to man --columns 40 --lua-filter ${ORTZ_MAN_FILTER}
             --metadata footer=Ortzen\ ${PROJECT_VERSION} --output ${out} ${sources}
-    DEPENDS ${sources} ${ORTZ_MAN_FILTER}
+    COMMAND ${CMAKE_COMMAND} -DPAGE=${out} -P ${CMAKE_CURRENT_SOURCE_DIR}/cmake/man-fit.cmake
+    DEPENDS ${sources} ${ORTZ_MAN_FILTER} ${CMAKE_CURRENT_SOURCE_DIR}/cmake/man-fit.cmake
     COMMENT "Manual page ${page}(${section})" VERBATIM)
   set(ORTZ_MAN_PAGES ${ORTZ_MAN_PAGES} ${out} PARENT_SCOPE)
   install(FILES ${out} DESTINATION ${CMAKE_INSTALL_MANDIR}/man${section})

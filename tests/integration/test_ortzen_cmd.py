@@ -160,3 +160,17 @@ def test_commands_for_a_window(session):
     watcher.wait_packet(P.WindowLowered, lambda p: p.body[0] == client.id)
     r = shell(session, "ortzen-cmd -w nonsense Lower")
     assert r.returncode == 64 and "not a window id" in r.stderr
+
+
+@pytest.mark.parametrize("command", ["Quit", "QuitScreen", "Restart"])
+def test_command_that_ends_ortzen_succeeds(session, command):
+    wm = start_with_server(session)
+    r = shell(session, f"ortzen-cmd {command}")
+    assert (r.returncode, r.stdout, r.stderr) == (0, "", "")
+    if command == "Restart":
+        # The same process, executed again, serves commands again.
+        wait_for(lambda: shell(session, "ortzen-cmd Beep").returncode == 0,
+                 what="the restarted server")
+        assert wm.alive()
+    else:
+        assert wm.wait_exit() == 0
