@@ -10,7 +10,7 @@ PY=/usr/bin/python3
 # A user without ~/.ortzOS2rc gets the system file; when the build is not
 # installed yet, that is the copy in the source tree.
 SRC=$(cd "$(dirname "$0")/.." && pwd)
-DATADIR=$(sed -n 's/^ORTZ_DATADIR:PATH=//p' "$(dirname "$ORTZEN")/CMakeCache.txt" 2>/dev/null)
+DATADIR=$(sed -n 's/^ORTZ_DEFAULT_DATADIR:INTERNAL=//p' "$(dirname "$ORTZEN")/CMakeCache.txt" 2>/dev/null)
 set --
 if [ ! -f "$HOME/.ortzOS2rc" ] && [ ! -f "${DATADIR:-/nonexistent}/system.ortzOS2rc" ]; then
     # The bundled modules (ortzen-cmd's server) are then found in the build tree.
@@ -19,10 +19,12 @@ if [ ! -f "$HOME/.ortzOS2rc" ] && [ ! -f "${DATADIR:-/nonexistent}/system.ortzOS
     set -- -f "$RUNCFG"
 fi
 
+# Whether another client holds the root's redirection. The refusal is the
+# expected answer there, so nothing of it is printed.
 has_wm() {
-    DISPLAY=$1 $PY - <<'PYEOF'
+    DISPLAY=$1 $PY - 2>/dev/null <<'PYEOF'
 import sys
-from Xlib import X, display
+from Xlib import X, display, error
 d = display.Display()
 err = []
 d.screen().root.change_attributes(event_mask=X.SubstructureRedirectMask,
@@ -51,12 +53,14 @@ if [ -n "${DISPLAY:-}" ] && DISPLAY=$DISPLAY xdpyinfo >/dev/null 2>&1; then
     if has_wm "$DISPLAY"; then
         echo "A window manager runs on $DISPLAY: starting Ortzen in a nested Xephyr window."
         start_server Xephyr -screen 1024x768 -nolisten tcp -resizeable; disp=$DISP
+        echo "Ortzen runs on display $disp (the Xephyr window); close that window or press Ctrl+C here to stop it."
         trap 'kill $SERVER_PID 2>/dev/null; rm -f ${RUNCFG:-}' EXIT INT TERM
         DISPLAY=$disp "$ORTZEN" "$@" &
         WM=$!
         demo_clients "$disp"
         wait $WM
     else
+        echo "Ortzen runs on display $DISPLAY; choose Exit in its root menu (button 1 on the desktop) or press Ctrl+C here to stop it."
         exec "$ORTZEN" "$@"
     fi
     exit 0
@@ -64,6 +68,7 @@ fi
 
 echo "No display: running Ortzen on a headless Xvfb with a demo session."
 start_server Xvfb -screen 0 1024x768x24 -nolisten tcp; disp=$DISP
+echo "Ortzen runs on display $disp; it stops by itself once the screenshot is taken."
 trap 'kill $WM $SERVER_PID 2>/dev/null; rm -f ${RUNCFG:-}' EXIT INT TERM
 DISPLAY=$disp "$ORTZEN" "$@" &
 WM=$!

@@ -83,8 +83,17 @@ bool StartsWithWord(const std::string& line, const char* word)
     return line.size() == n || isspace(static_cast<unsigned char>(line[n]));
 }
 
-// Runs one command line; false when the channel to Ortzen is gone.
-bool RunCommand(ortzen::Module& m, int client, std::string line, uint32_t window, int& status)
+// Commands after which Ortzen closes the channel instead of answering.
+bool EndsOrtzen(const std::string& line)
+{
+    return StartsWithWord(line, "Quit") || StartsWithWord(line, "QuitScreen") ||
+           StartsWithWord(line, "Restart");
+}
+
+// Runs one command line; false when the channel to Ortzen is gone. `ended`
+// tells that it went because the command made Ortzen quit or restart.
+bool RunCommand(ortzen::Module& m, int client, std::string line, uint32_t window, int& status,
+                bool& ended)
 {
     while (!line.empty() && isspace(static_cast<unsigned char>(line.back())))
         line.pop_back();
@@ -109,8 +118,23 @@ bool RunCommand(ortzen::Module& m, int client, std::string line, uint32_t window
         return m.Send(line, window);
 
     std::vector<ortzen::Packet> seen;
-    if (!m.Run(line, &seen, window))
+    if (EndsOrtzen(line)) {
+        // Once sent, the command was accepted: the hang-up is its answer.
+        if (!m.Send(line, window))
+            return false;
+        for (;;) {
+            std::optional<ortzen::Packet> p = m.Read();
+            if (!p) {
+                ended = true;
+                return false;
+            }
+            if (p->type == ortzen::CommandDone)
+                break;
+            seen.push_back(std::move(*p));
+        }
+    } else if (!m.Run(line, &seen, window)) {
         return false;
+    }
     for (const ortzen::Packet& p : seen) {
         const auto* t = std::get_if<ortzen::Text>(&p.record);
         if (!t)
@@ -190,7 +214,7 @@ bool Serve(ortzen::Module& m, int client)
     std::string kind = request.substr(0, nl);
     std::string rest = nl == std::string::npos ? "" : request.substr(nl + 1);
     int status = 0;
-    bool alive = true;
+    bool alive = true, ended = false;
     if (kind == "windows") {
         alive = ListWindows(m, client);
     } else if (kind == "run" || kind.rfind("run ", 0) == 0) {
@@ -201,14 +225,14 @@ bool Serve(ortzen::Module& m, int client)
             size_t end = rest.find('\n', pos);
             if (end == std::string::npos)
                 end = rest.size();
-            alive = RunCommand(m, client, rest.substr(pos, end - pos), window, status);
+            alive = RunCommand(m, client, rest.substr(pos, end - pos), window, status, ended);
             pos = end + 1;
         }
     } else {
         Reply(client, "err", "ortzen-cmd: unknown request");
         status = 2;
     }
-    if (!alive) {
+    if (!alive && !ended) {
         Reply(client, "err", "ortzen-cmd: Ortzen closed the connection");
         status = 2;
     }

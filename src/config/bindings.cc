@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "core/ortz.h"
 #include "lib/msg.h"
@@ -235,6 +236,53 @@ void ParseKeyEntry(XEvent*, Window, ManagedWindow*, int, const char* action, int
             PushBinding(false, code, key_word.c_str(), context, modifiers, rest);
 }
 
+// The key codes whose unshifted symbol is `keysym`, highest first: the
+// order one Key line leaves in the list.
+static std::vector<int> KeycodesOf(KeySym keysym)
+{
+    std::vector<int> codes;
+    int min_code = 0, max_code = 0;
+    XDisplayKeycodes(dpy, &min_code, &max_code);
+    for (int code = max_code; code >= min_code; --code)
+        if (keysym != NoSymbol && XkbKeycodeToKeysym(dpy, static_cast<KeyCode>(code), 0, 0) == keysym)
+            codes.push_back(code);
+    return codes;
+}
+
+void RebindKeys()
+{
+    // One Key line made a run of records that differ only in the key code.
+    auto same_line = [](const Binding* a, const Binding* b) {
+        return !b->is_mouse && b->key_name == a->key_name && b->context == a->context &&
+               b->modifiers == a->modifiers && b->action == a->action;
+    };
+    Binding* rest = Scr.AllBindings;
+    Binding** tail = &Scr.AllBindings;
+    while (Binding* first = rest) {
+        rest = first->next;
+        if (first->is_mouse) {
+            *tail = first;
+            tail = &first->next;
+            continue;
+        }
+        while (rest && same_line(first, rest)) {
+            Binding* dup = rest;
+            rest = rest->next;
+            delete dup;
+        }
+        std::vector<int> codes = KeycodesOf(XStringToKeysym(first->key_name.c_str()));
+        if (codes.empty())
+            codes.push_back(0);
+        for (size_t i = 0; i < codes.size(); ++i) {
+            Binding* b = i == 0 ? first : new Binding(*first);
+            b->button_or_key = codes[i];
+            *tail = b;
+            tail = &b->next;
+        }
+    }
+    *tail = nullptr;
+}
+
 static bool ModifiersMatch(int bound, unsigned state)
 {
     return bound == AnyModifier || static_cast<unsigned>(bound) == (state & mods_used);
@@ -303,7 +351,7 @@ void GrabKeys(ManagedWindow* tmp_win)
         return;
     constexpr int frame_contexts = C_WINDOW | C_TITLE | C_SIDEBAR | C_LALL | C_RALL;
     for (Binding* b = Scr.AllBindings; b; b = b->next) {
-        if (b->is_mouse || !(b->context & frame_contexts))
+        if (b->is_mouse || !(b->context & frame_contexts) || b->button_or_key == 0)
             continue;
         GrabBothLockStates(b->modifiers, [&](unsigned mods) {
             XGrabKey(dpy, b->button_or_key, mods, tmp_win->frame_window.get(), True,

@@ -64,5 +64,11 @@ int NormalizeKeycode(int keycode);
 void GrabButtons(ManagedWindow* tmp_win);
 void GrabKeys(ManagedWindow* tmp_win);
 
+// After a keyboard mapping change: binds each Key line's symbol to the key
+// codes that now carry it unshifted, in the order the Key line would. A
+// symbol no key carries any more keeps its binding, with key code 0, so
+// that it comes back with the key. The grabs are the caller's.
+void RebindKeys();
+
 // Frees every binding (shutdown and tests).
 void DestroyAllBindings();

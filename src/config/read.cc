@@ -10,14 +10,12 @@
 #include "config/settings.h"
 #include "core/events.h"
 #include "core/ortz.h"
+#include "lib/installdirs.h"
 #include "lib/msg.h"
 #include "lib/strutils.h"
 #include "lib/wild.h"
 #include "modules/module.h"
 
-#ifndef ORTZ_DATADIR
-#define ORTZ_DATADIR "/usr/local/share/ortzen"
-#endif
 
 int numfilesread = 0;
 bool last_read_failed = false;
@@ -73,7 +71,7 @@ FILE* OpenConfigFile(const std::string& name, std::string& opened)
     if (name[0] != '/') {
         const char* home = getenv("HOME");
         candidates.push_back(std::string(home ? home : "") + "/" + name);
-        candidates.push_back(std::string(ORTZ_DATADIR) + "/" + name);
+        candidates.push_back(DataDir() + "/" + name);
     }
     for (const std::string& path : candidates) {
         if (FILE* f = OpenRegular(path)) {
@@ -161,7 +159,7 @@ void ReadSubFunc(XEvent* eventp, ManagedWindow* tmp_win, int context, const char
         if (from_pipe)
             ortz_msg(ERR, who, "command '%s' not run", name.c_str());
         else
-            ortz_msg(ERR, who, "file '%s' not found in $HOME or %s", name.c_str(), ORTZ_DATADIR);
+            ortz_msg(ERR, who, "file '%s' not found in $HOME or %s", name.c_str(), DataDir().c_str());
         last_read_failed = true;
         return;
     }

@@ -14,6 +14,7 @@
 #include <csignal>
 
 #include "core/input.h"
+#include "core/keymap.h"
 #include "decor/colormaps.h"
 #include "core/ortz.h"
 #include "ops/focus.h"
@@ -71,8 +72,11 @@ void InitEventHandlerJumpTable()
     EventHandlerJumpTable[DestroyNotify]    = HandleDestroyNotify;
     EventHandlerJumpTable[PropertyNotify]   = HandlePropertyNotify;
     EventHandlerJumpTable[ClientMessage]    = HandleClientMessage;
+    EventHandlerJumpTable[MappingNotify]    = HandleMappingNotify;
     if (ShapesSupported)
         EventHandlerJumpTable[ShapeEventBase + ShapeNotify] = HandleShapeNotify;
+    if (XkbEventBase >= 0)
+        EventHandlerJumpTable[XkbEventBase] = HandleXkbEvent;
     DropUnhandledStructureEvents();
 
     if (signal_pipe[0] < 0 && pipe2(signal_pipe, O_CLOEXEC | O_NONBLOCK) != 0)

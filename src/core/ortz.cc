@@ -24,6 +24,7 @@
 #include "core/button_pictures.h"
 #include "core/client_props.h"
 #include "core/events.h"
+#include "core/keymap.h"
 #include "core/lifecycle.h"
 #include "core/ortz.h"
 #include "decor/borders.h"
@@ -88,11 +89,36 @@ ManagedWindow* FindWindowRecord(Window w)
 
 void RingBell() { XBell(dpy, Scr.screen); }
 
-static void usage()
+static void usage(FILE* to = stderr)
 {
-    fprintf(stderr, "\nOrtzen Version %s Usage:\n\n", VERSION);
-    fprintf(stderr, "  %s [-d dpy] [-debug] [-f config_cmd] [-s] [-blackout] [-version] [-h]\n\n",
+    fprintf(to, "\nOrtzen Version %s Usage:\n\n", VERSION);
+    fprintf(to, "  %s [-d dpy] [-debug] [-f config_cmd] [-s] [-blackout] [-version] [-h]\n\n",
             g_argv[0]);
+}
+
+// The long options every program answers; the short options keep their
+// prefix matching, where "--help" would be unknown and "-h" prints the usage.
+static bool LongOption(const char* arg)
+{
+    if (strcmp(arg, "--version") == 0) {
+        printf("Ortzen %s\n", VERSION);
+    } else if (strcmp(arg, "--help") == 0) {
+        usage(stdout);
+        fputs("  -d dpy          manage display dpy instead of $DISPLAY\n"
+              "  -f file         read file instead of .ortzOS2rc at start-up\n"
+              "  -cmd command    run command instead of reading a file at start-up\n"
+              "  -s              do not reduce the display to its first screen\n"
+              "  -debug          synchronous X after start-up\n"
+              "  -blackout       cover the screen with black while starting\n"
+              "  -version        print the version and go on starting\n"
+              "  -h, --help      print this and exit\n"
+              "  --version       print the version and exit\n"
+              "\nOptions are matched by prefix and without regard to case. See ortzen(1).\n",
+              stdout);
+    } else {
+        return false;
+    }
+    return true;
 }
 
 // ---------------------------------------------------------------- signals
@@ -363,6 +389,8 @@ static void ParseCommandLine(int argc, char** argv, bool& single_screen)
             return false;
         };
         const char* value = nullptr;
+        if (LongOption(arg))
+            exit(fflush(stdout) == 0 ? 0 : 1);
         if (is("-debug"))
             debugging = true;
         else if (is("-s"))
@@ -440,6 +468,7 @@ int OrtzMain(int argc, char** argv)
     }
 
     ShapesSupported = XShapeQueryExtension(dpy, &ShapeEventBase, &ShapeErrorBase);
+    InitKeyboardNotify();
     InternUsefulAtoms();
     XChangeProperty(dpy, Scr.Root, _XA_MIT_PRIORITY_COLORS, XA_CARDINAL, 32, PropModeReplace,
                     nullptr, 0);

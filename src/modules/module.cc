@@ -21,22 +21,20 @@
 #include "decor/picture.h"
 #include "lib/envvar.h"
 #include "lib/hostname.h"
+#include "lib/installdirs.h"
 #include "lib/msg.h"
 #include "lib/strutils.h"
 #include "lib/wild.h"
 #include "modules/channel.h"
 #include "modules/slots.h"
 
-#ifndef ORTZ_DATADIR
-#define ORTZ_DATADIR "/usr/local/share/ortzen"
-#endif
 
 extern char** environ;
 
 int npipes = 0;
 int* readPipes = nullptr;
 int* writePipes = nullptr;
-std::string ModulePath = ORTZ_DATADIR;
+std::string ModulePath = ModuleDir();
 std::vector<ModuleSlot> module_slots;
 
 static std::vector<int> read_fds, write_fds;

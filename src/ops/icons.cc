@@ -83,10 +83,12 @@ void GrabIconButtons(Window w)
     }
 }
 
+}  // namespace
+
 void GrabIconKeys(Window w)
 {
     for (Binding* b = Scr.AllBindings; b; b = b->next) {
-        if (b->is_mouse || !(b->context & C_ICON))
+        if (b->is_mouse || !(b->context & C_ICON) || b->button_or_key == 0)
             continue;
         auto mods = static_cast<unsigned>(b->modifiers);
         XGrabKey(dpy, b->button_or_key, mods, w, True, GrabModeAsync, GrabModeAsync);
@@ -95,6 +97,8 @@ void GrabIconKeys(Window w)
                      GrabModeAsync);
     }
 }
+
+namespace {
 
 // An Icon style file, along IconPath first, then along PixmapPath. Either
 // format is read from either path; the pixmaps belong to the record.

@@ -22,6 +22,9 @@ void DeIconify(ManagedWindow* tmp_win);
 // client's icon pixmap) and creates the picture and label windows at
 // (x, y), clipped into the screen. Nothing with the NoIcon style.
 void CreateIconWindow(ManagedWindow* tmp_win, int x, int y);
+// Grabs the keys bound in the icon context on one icon window (also with
+// Caps Lock); again after a keyboard mapping change.
+void GrabIconKeys(Window w);
 // Paints both icon windows, active when the window has the highlight.
 void DrawIconWindow(ManagedWindow* tmp_win);
 // Measures the icon name again and has the label repainted; the icon

@@ -38,27 +38,29 @@ for _sig in (signal.SIGHUP, signal.SIGQUIT):
         signal.signal(_sig, signal.SIG_DFL)
 
 
-def _datadir():
-    """The install directory compiled into the Ortzen under test."""
+def _cached_dir(name, default):
+    """A directory the build compiled into the Ortzen under test: what a
+    binary that is not installed uses."""
     for d in (os.path.dirname(ORTZEN), BUILD_DIR):
         try:
             with open(os.path.join(d, "CMakeCache.txt")) as f:
                 for line in f:
-                    if line.startswith("ORTZ_DATADIR:"):
+                    if line.startswith(name + ":"):
                         return line.split("=", 1)[1].strip()
         except OSError:
             continue
-    return "/usr/local/share/ortzen"
+    return default
 
 
-DATADIR = _datadir()
+DATADIR = _cached_dir("ORTZ_DEFAULT_DATADIR", "/usr/local/share/ortzen")
+MODULE_PATH = _cached_dir("ORTZ_DEFAULT_MODULEDIR", "/usr/local/libexec/ortzen")
 
 
 def not_a_command(word):
     """Regex of the error (from "executeModule") for a line whose first word
     is no command, complex function or module program. Tests write such
     words as markers to see which lines ran."""
-    return r"No such module " + re.escape(DATADIR) + re.escape(word) + r"\n"
+    return r"No such module " + re.escape(MODULE_PATH) + re.escape(word) + r"\n"
 
 
 def wait_for(condition, timeout=TIMEOUT, interval=0.01, what="condition"):

@@ -10,7 +10,7 @@ import subprocess
 
 import pytest
 
-from conftest import DATADIR, P, PROBE, not_a_command, wait_for
+from conftest import MODULE_PATH, P, PROBE, not_a_command, wait_for
 
 
 def pipe_dir(wm):
@@ -91,7 +91,7 @@ def test_command_runs_and_answers_command_done(session):
     errors = [p for p in got if p.type == P.ErrorText]
     assert len(errors) == 1
     assert errors[0].text == ("[ORTZEN][executeModule]: <<ERROR>>  No such module "
-                              f"{DATADIR}NoSuchCommandXyz\n")
+                              f"{MODULE_PATH}NoSuchCommandXyz\n")
     assert errors[0].body[:3] == [0, 0, 0]
     other.wait_packet(P.ErrorText, lambda p: "NoSuchCommandXyz" in p.text)
 

@@ -10,7 +10,7 @@ import subprocess
 
 import pytest
 
-from conftest import BUILD_DIR, DATADIR, P, not_a_command, wait_for
+from conftest import BUILD_DIR, MODULE_PATH, P, not_a_command, wait_for
 
 CMD = os.path.join(BUILD_DIR, "ortzen-cmd")
 SERVER = os.path.join(BUILD_DIR, "OrtzenCmd")
@@ -58,7 +58,7 @@ def test_commands_from_a_shell(session):
     # Words are joined into one command line; errors go to stderr, status 1.
     r = shell(session, "ortzen-cmd NoSuch Command here")
     assert r.returncode == 1
-    assert r.stderr == f"[ORTZEN][executeModule]: <<ERROR>>  No such module {DATADIR}NoSuch\n"
+    assert r.stderr == f"[ORTZEN][executeModule]: <<ERROR>>  No such module {MODULE_PATH}NoSuch\n"
     wm.expect_diag("ERROR", "executeModule", not_a_command("NoSuch"))
 
     # Text a command sends to the server module is printed.
@@ -69,7 +69,7 @@ def test_commands_from_a_shell(session):
     r = shell(session, "ortzen-cmd", stdin="Beep\nSendToModule *OrtzenCmd one\n\n"
                                            "SendToModule *OrtzenCmd two\nBadOne\n")
     assert r.stdout == "one\ntwo\n"
-    assert r.stderr.endswith("module " + DATADIR + "BadOne\n") and r.returncode == 1
+    assert r.stderr.endswith("module " + MODULE_PATH + "BadOne\n") and r.returncode == 1
 
     # Commands that would only act on the server are refused.
     r = shell(session, "ortzen-cmd set_mask 0; ortzen-cmd KillMe; ortzen-cmd Beep && echo alive")
@@ -160,3 +160,17 @@ def test_commands_for_a_window(session):
     watcher.wait_packet(P.WindowLowered, lambda p: p.body[0] == client.id)
     r = shell(session, "ortzen-cmd -w nonsense Lower")
     assert r.returncode == 64 and "not a window id" in r.stderr
+
+
+@pytest.mark.parametrize("command", ["Quit", "QuitScreen", "Restart"])
+def test_command_that_ends_ortzen_succeeds(session, command):
+    wm = start_with_server(session)
+    r = shell(session, f"ortzen-cmd {command}")
+    assert (r.returncode, r.stdout, r.stderr) == (0, "", "")
+    if command == "Restart":
+        # The same process, executed again, serves commands again.
+        wait_for(lambda: shell(session, "ortzen-cmd Beep").returncode == 0,
+                 what="the restarted server")
+        assert wm.alive()
+    else:
+        assert wm.wait_exit() == 0

@@ -41,6 +41,19 @@ def test_help_prints_usage_and_exits_zero(session):
     assert root_redirect_free(session.conn)
 
 
+@pytest.mark.parametrize("arg, stdout_start", [
+    ("--help", "\nOrtzen Version {v} Usage:\n\n  {argv0} [-d dpy]"),
+    ("--version", "Ortzen {v}\n"),
+])
+def test_long_options_print_to_stdout_and_exit_zero(session, arg, stdout_start):
+    import subprocess
+    out = subprocess.run([ORTZEN, arg], capture_output=True, text=True, timeout=10,
+                         env=dict(os.environ, DISPLAY=session.xserver.display))
+    assert (out.returncode, out.stderr) == (0, "")
+    assert out.stdout.startswith(stdout_start.format(v=version(), argv0=ORTZEN))
+    assert root_redirect_free(session.conn)
+
+
 @pytest.mark.parametrize("args", [["-version"], ["-VERSION"], ["-versionx"]])
 def test_version_is_logged_and_start_up_continues(session, args):
     wm = session.start_wm(args=args)
