@@ -308,11 +308,19 @@ void SetStickyColors(XEvent*, Window, ManagedWindow*, int, const char* action, i
 void SetMenuFont(XEvent*, Window, ManagedWindow*, int, const char* action, int*)
 {
     std::string name = FontName(action);
-    // Menus cannot do without a font: this one is fatal.
-    if (name.empty() || !LoadFont(name, Scr.StdFont)) {
+    // Menus cannot do without a font, but a typo must not end the desktop:
+    // only at start-up, with no font yet and not even "fixed", is it fatal.
+    // Without a name the loader tries "fixed" alone.
+    const bool loaded = (!name.empty() || !Scr.StdFont.font) && LoadFont(name, Scr.StdFont);
+    if (!loaded && !Scr.StdFont.font) {
         fprintf(stderr, "[SetMenuFont]: ERROR -- Couldn't load font '%s' or 'fixed'\n",
                 name.empty() ? "NULL" : name.c_str());
         exit(1);
+    }
+    if (!loaded) {
+        ortz_msg(ERR, "SetMenuFont", "Couldn't load font '%s' or 'fixed'\n",
+                 name.empty() ? "NULL" : name.c_str());
+        return;
     }
     Scr.EntryHeight = Scr.StdFont.height + 4;
     for (GC gc : {Scr.MenuGC, Scr.MenuSelectedGC, Scr.MenuReliefGC, Scr.MenuShadowGC})

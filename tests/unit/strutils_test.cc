@@ -2,6 +2,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
+#include <random>
+#include <string>
 
 #include "core/ortz.h"
 #include "lib/envvar.h"
@@ -148,6 +151,70 @@ TEST(Wildcards, Table)
     for (const auto& c : cases)
         EXPECT_EQ(matchWildcards(c.pattern, c.string), c.match)
             << c.pattern << " vs " << c.string;
+}
+
+// The matcher as first written, recursing at every star: the rules the
+// linear matcher must keep.
+bool ReferenceMatch(const char* pattern, const char* string)
+{
+    while (*string) {
+        if (!*pattern)
+            return false;
+        if (*pattern == '?') {
+            ++pattern;
+            ++string;
+        } else if (*pattern == '*') {
+            if (pattern[1] == '\0')
+                return true;
+            for (const char* s = string; *s; ++s)
+                if (ReferenceMatch(pattern + 1, s))
+                    return true;
+            return false;
+        } else {
+            if (*pattern == '\\' && pattern[1])
+                ++pattern;
+            if (*pattern != *string)
+                return false;
+            ++pattern;
+            ++string;
+        }
+    }
+    return *pattern == '\0' || std::strcmp(pattern, "*") == 0;
+}
+
+TEST(Wildcards, AgreesWithTheRecursiveRules)
+{
+    // A small alphabet makes matches, near misses and escapes common.
+    std::mt19937 rng(20240611);
+    const char pattern_chars[] = "ab*?\\";
+    const char string_chars[] = "ab*?\\";
+    auto draw = [&rng](const char* alphabet, size_t size, size_t max_len) {
+        std::string s(std::uniform_int_distribution<size_t>(0, max_len)(rng), ' ');
+        for (char& c : s)
+            c = alphabet[std::uniform_int_distribution<size_t>(0, size - 1)(rng)];
+        return s;
+    };
+    int matches = 0;
+    for (int i = 0; i < 200000; ++i) {
+        std::string p = draw(pattern_chars, sizeof pattern_chars - 1, 8);
+        std::string s = draw(string_chars, i % 2 ? 2 : sizeof string_chars - 1, 10);
+        bool expected = ReferenceMatch(p.c_str(), s.c_str());
+        matches += expected;
+        ASSERT_EQ(matchWildcards(p.c_str(), s.c_str()), expected) << p << " vs " << s;
+    }
+    EXPECT_GT(matches, 1000);  // the cases were not all misses
+}
+
+TEST(Wildcards, ManyStarsFinish)
+{
+    // Backtracking at every star would take minutes here.
+    std::string pattern;
+    for (int i = 0; i < 30; ++i)
+        pattern += "*a";
+    pattern += "*b";
+    const std::string title(4000, 'a');
+    EXPECT_FALSE(matchWildcards(pattern.c_str(), title.c_str()));
+    EXPECT_TRUE(matchWildcards(pattern.c_str(), (title + "b").c_str()));
 }
 
 TEST(Wildcards, NullArguments)
