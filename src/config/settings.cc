@@ -120,7 +120,7 @@ void SetClick(XEvent*, Window, ManagedWindow*, int, const char* action, int*)
         ortz_msg(ERR, "SetClick", "ClickTime requires 1 argument");
         return;
     }
-    Scr.ClickTime = static_cast<int>(val);
+    Scr.ClickTime = ClampInt(val);
 }
 
 void SetXOR(XEvent*, Window, ManagedWindow*, int, const char* action, int*)
@@ -156,7 +156,7 @@ void SetOpaque(XEvent*, Window, ManagedWindow*, int, const char* action, int*)
         ortz_msg(ERR, "SetOpaque", "OpaqueMoveSize requires 1 argument");
         return;
     }
-    Scr.OpaqueSize = static_cast<int>(val);
+    Scr.OpaqueSize = ClampInt(val);
 }
 
 void SetEdgeScroll(XEvent*, Window, ManagedWindow*, int, const char* action, int*)
@@ -177,8 +177,8 @@ void SetEdgeScroll(XEvent*, Window, ManagedWindow*, int, const char* action, int
     };
     axis(x, EdgeWrapX);
     axis(y, EdgeWrapY);
-    Scr.EdgeScrollX = x * xu / 100;
-    Scr.EdgeScrollY = y * yu / 100;
+    Scr.EdgeScrollX = ClampCoord(ArgPixels(x, xu));
+    Scr.EdgeScrollY = ClampCoord(ArgPixels(y, yu));
     checkPanFrames();
 }
 
@@ -215,8 +215,10 @@ void SetDeskSize(XEvent*, Window, ManagedWindow*, int, const char* action, int*)
     }
     if (cu != Scr.MyDisplayWidth || ru != Scr.MyDisplayHeight)
         ortz_msg(ERR, "SetDeskSize", "DeskTopSize arguments should be unitless");
-    Scr.VxMax = std::max(0, cols * Scr.MyDisplayWidth - Scr.MyDisplayWidth);
-    Scr.VyMax = std::max(0, rows * Scr.MyDisplayHeight - Scr.MyDisplayHeight);
+    // A window on the far page must still have a position X can hold.
+    const long long W = Scr.MyDisplayWidth, H = Scr.MyDisplayHeight;
+    Scr.VxMax = ClampTo(cols * W - W, 0, kMaxCoord);
+    Scr.VyMax = ClampTo(rows * H - H, 0, kMaxCoord);
     // The viewport stays where it is, even outside the new bounds.
     Broadcast(PageChanged, {static_cast<unsigned long>(Scr.Vx), static_cast<unsigned long>(Scr.Vy),
                             static_cast<unsigned long>(Scr.CurrentDesk),

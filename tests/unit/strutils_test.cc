@@ -1,6 +1,7 @@
 // The token reader, the argument readers and the case rules.
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <random>
@@ -87,6 +88,14 @@ TEST_F(ArgumentTest, TwoArguments)
         {"  -5p +7p", 2, -5, 7, 100, 100},
         {"abc", 0, 0, 0, 1024, 768},
         {"", 0, 0, 0, 1024, 768},
+        // Beyond the int range a number saturates; it never wraps.
+        {"99999999999 -99999999999", 2, INT_MAX, INT_MIN, 1024, 768},
+        {"2147483647 -2147483648", 2, INT_MAX, INT_MIN, 1024, 768},
+        {"2147483648p -2147483649p", 2, INT_MAX, INT_MIN, 100, 100},
+        {"123456789012345678901234567890 0", 2, INT_MAX, 0, 1024, 768},
+        {"3000000 5", 2, 3000000, 5, 1024, 768},
+        {"- 5", 0, 0, 0, 1024, 768},
+        {"5 +", 0, 0, 0, 1024, 768},
     };
     for (const auto& c : cases) {
         int v1 = -1, v2 = -1, u1 = -1, u2 = -1;
@@ -110,6 +119,36 @@ TEST_F(ArgumentTest, OneArgument)
     EXPECT_EQ(v, -12);
     EXPECT_EQ(GetOneArgument("x5", &v), 0);
     EXPECT_EQ(v, 0);
+    EXPECT_EQ(GetOneArgument("-99999999999", &v), 1);
+    EXPECT_EQ(v, -99999999999L);
+    EXPECT_EQ(GetOneArgument("99999999999999999999999", &v), 1);
+    EXPECT_EQ(v, LONG_MAX);
+    EXPECT_EQ(GetOneArgument("-99999999999999999999999", &v), 1);
+    EXPECT_EQ(v, LONG_MIN);
+}
+
+TEST(ReadIntTest, SaturatesAndMovesPastTheNumber)
+{
+    struct Case {
+        const char* text;
+        bool ok;
+        int value;
+        const char* rest;
+    } const cases[] = {
+        {"  42 x", true, 42, " x"},
+        {"-99999999999", true, INT_MIN, ""},
+        {"+4294967297", true, INT_MAX, ""},  // would wrap to 1 in 32 bits
+        {"0x10", true, 0, "x10"},
+        {"+", false, 0, "+"},
+        {"", false, 0, ""},
+    };
+    for (const auto& c : cases) {
+        const char* p = c.text;
+        int v = 0;
+        EXPECT_EQ(ReadInt(p, v), c.ok) << c.text;
+        EXPECT_EQ(v, c.value) << c.text;
+        EXPECT_STREQ(p, c.rest) << c.text;
+    }
 }
 
 TEST(CaseRules, CompareFoldsOnlyAsciiLetters)
