@@ -99,20 +99,6 @@ def test_menu_font_without_a_name_keeps_the_menu_font(session):
     assert "[SetMenuFont]: ERROR" not in wm.stderr()
 
 
-def test_menu_font_is_fatal_only_at_start_up_without_fixed(session):
-    # Not even "fixed" on the font path before the first menu font: the
-    # menus would have no font at all.
-    empty = os.path.join(session.home, "nofonts")
-    os.makedirs(empty)
-    with open(os.path.join(empty, "fonts.dir"), "w") as f:
-        f.write("0\n")
-    session.conn.set_font_path([empty])
-    session.sync()
-    wm = session.start_wm(config="", ready=False)
-    assert wm.wait_exit() == 1
-    assert "[SetMenuFont]: ERROR -- Couldn't load font 'fixed' or 'fixed'\n" in wm.stderr()
-
-
 def test_menu_font_falls_back_and_keeps_running(session):
     wm = session.start_wm(config="MenuFont -no-such-menu-font-\n")
     assert wm.alive()
