@@ -154,17 +154,23 @@ static void WarnAnyModifier(int modifiers, const char* routine)
                  "ignored.");
 }
 
+// A word that is one integer and nothing else (saturated, so that no huge
+// number wraps round to a valid button).
+static bool ReadWholeInt(const char* word, int& value)
+{
+    return ReadInt(word, value) && *word == '\0';
+}
+
 void ParseMouseEntry(XEvent*, Window, ManagedWindow*, int, const char* action, int*)
 {
     const char* line = action ? action : "";
     const char* rest = line;
     std::string button_word, context_word, modifier_word;
     int button = 0;
-    char extra = 0;
     rest = GetNextToken(rest, button_word);
     // A button is a plain non-negative number; "1x" or "-1" is no button.
     bool ok = !button_word.empty() &&
-              sscanf(button_word.c_str(), "%d%c", &button, &extra) == 1 && button >= 0 &&
+              ReadWholeInt(button_word.c_str(), button) && button >= 0 &&
               ReadWord(rest, context_word) && ReadWord(rest, modifier_word);
     if (!ok) {
         ortz_msg(ERR, "ParseMouseEntry", "Mouse binding: Syntax error in line %s", line);

@@ -13,12 +13,14 @@
 #include "core/ortz.h"
 #include "lib/findiconfile.h"
 #include "lib/msg.h"
+#include "lib/strutils.h"
 
 void SetButtonStyle(XEvent*, Window, ManagedWindow*, int, const char* action, int*)
 {
     int number = 0;
     char file[256] = "";
-    if (!action || sscanf(action, "%d %255s", &number, file) != 2) {
+    const char* p = action;
+    if (!p || !ReadInt(p, number) || sscanf(p, "%255s", file) != 1) {
         ortz_msg(ERR, "ButtonStyle", "Syntax error");
         return;
     }

@@ -117,6 +117,8 @@ void ComplexFunction(XEvent* eventp, Window w, ManagedWindow* tmp_win, int conte
     }
     desperate = false;
 
+    if (!ChargeNestedCall(function->name.c_str()))
+        return;
     if (depth >= kMaxDepth) {
         ortz_msg(ERR, "ComplexFunction", "function %s not run: functions nested more than %d deep",
                  function->name.c_str(), kMaxDepth);
@@ -153,7 +155,7 @@ void ComplexFunction(XEvent* eventp, Window w, ManagedWindow* tmp_win, int conte
         default: needs_wait = true; break;
         }
     }
-    if (!needs_wait)
+    if (!needs_wait || WorkBudgetExceeded())
         return;
 
     if (run.tmp_win && !StillManaged(run.tmp_win)) {

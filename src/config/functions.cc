@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 #include <iterator>
+#include <string>
 
 #include "config/bindings.h"
 #include "config/buttonstyle.h"
@@ -173,9 +174,56 @@ static Window EventSubwindow(const XEvent* e)
     }
 }
 
+namespace {
+
+// The budget of the top-level command line being run (ExecuteFunction at
+// depth 0): everything it causes counts, also what events and modules make
+// run while one of its commands waits.
+WorkBudget budget;
+
+void BudgetSpent(const char* what)
+{
+    budget.exceeded = true;
+    ortz_msg(ERR, "ExecuteFunction", "'%s' stopped: %s", budget.line.c_str(), what);
+}
+
+}  // namespace
+
+bool WorkBudgetExceeded() { return budget.exceeded; }
+
+FreshWorkBudget::FreshWorkBudget() : saved_(budget) { budget = WorkBudget{}; }
+
+FreshWorkBudget::~FreshWorkBudget() { budget = saved_; }
+
+bool ChargeNestedCall(const char* what)
+{
+    if (budget.exceeded)
+        return false;
+    if (++budget.nested_calls > kMaxNestedCalls) {
+        std::string why = "more than " + std::to_string(kMaxNestedCalls) +
+                          " nested reads and function calls (at " + what + ")";
+        BudgetSpent(why.c_str());
+        return false;
+    }
+    return true;
+}
+
 void ExecuteFunction(const char* Action, ManagedWindow* tmp_win, XEvent* eventp, int context,
                      int Module)
 {
+    if (budget.depth == 0)
+        budget = WorkBudget{0, 0, 0, false, stripcpy(Action)};
+    else if (budget.exceeded)
+        return;
+    if (++budget.commands > kMaxCommandsPerLine) {
+        BudgetSpent(("more than " + std::to_string(kMaxCommandsPerLine) + " commands").c_str());
+        return;
+    }
+    struct DepthGuard {
+        DepthGuard() { ++budget.depth; }
+        ~DepthGuard() { --budget.depth; }
+    } depth_guard;
+
     Window w = tmp_win ? tmp_win->client_window : Scr.Root;
     if (tmp_win && eventp) {
         w = eventp->xany.window;

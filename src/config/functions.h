@@ -110,6 +110,38 @@ extern bool desperate;
 // function, 0..255 a module slot.
 void ExecuteFunction(const char* Action, ManagedWindow* tmp_win, XEvent* eventp, int context,
                      int Module);
+
+// The work one top-level command line may cause, nested reads and function
+// calls included, is bounded: a file that reads itself twice, or a function
+// that calls itself twice, would otherwise run for ever in effect under the
+// depth limits. Past either budget the rest of that command line is skipped
+// and reported once.
+constexpr long kMaxCommandsPerLine = 1000000;  // command lines run
+constexpr int kMaxNestedCalls = 10000;         // Read, PipeRead and complex functions
+struct WorkBudget {
+    int depth = 0;        // ExecuteFunction calls under way
+    long commands = 0;    // command lines begun under the top-level one
+    int nested_calls = 0; // reads and function calls begun under it
+    bool exceeded = false;
+    std::string line;     // the top-level line, for the one report
+};
+// What runs while one lives counts as a top-level command line of its own
+// (start-up's functions after the first Read); the outer budget is restored.
+class FreshWorkBudget {
+public:
+    FreshWorkBudget();
+    ~FreshWorkBudget();
+    FreshWorkBudget(const FreshWorkBudget&) = delete;
+    FreshWorkBudget& operator=(const FreshWorkBudget&) = delete;
+
+private:
+    WorkBudget saved_;
+};
+// Counts one Read, PipeRead or complex-function call under the current
+// command line; false (and the budget is spent) when one too many.
+bool ChargeNestedCall(const char* what);
+// True once the current top-level command line has spent its budget.
+bool WorkBudgetExceeded();
 // The type code of a command line, matching keywords by prefix.
 int find_func_type(const char* action);
 // Substitutes $0..$9 from args, $w with the record's client window, $$.

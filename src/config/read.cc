@@ -1,8 +1,17 @@
 // Read and PipeRead, and the store of module configuration lines.
 #include "config/read.h"
 
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -12,6 +21,7 @@
 #include "core/ortz.h"
 #include "lib/installdirs.h"
 #include "lib/msg.h"
+#include "lib/sleep.h"
 #include "lib/strutils.h"
 #include "lib/wild.h"
 #include "modules/module.h"
@@ -63,31 +73,78 @@ FILE* OpenRegular(const std::string& path)
     return f;
 }
 
+// Whether the directory holding path leaves the file to its owner: owned by
+// us or root, and writable by nobody else unless sticky (as /tmp is).
+bool SafeDirectory(const std::string& path)
+{
+    const size_t slash = path.rfind('/');
+    const std::string dir = slash == std::string::npos ? "." : path.substr(0, slash + 1);
+    struct stat st {};
+    if (stat(dir.c_str(), &st) != 0)
+        return false;
+    if (st.st_uid != geteuid() && st.st_uid != 0)
+        return false;
+    return !(st.st_mode & (S_IWGRP | S_IWOTH)) || (st.st_mode & S_ISVTX);
+}
+
+// A file found through the current directory is only read when nobody but
+// us (or root) could have written it: it may run any program. The file in
+// $HOME that the same name reaches is ours whatever its mode.
+bool TrustedHere(FILE* f, const std::string& path, const std::string& home_path)
+{
+    struct stat st {}, home_st {};
+    if (fstat(fileno(f), &st) != 0)
+        return false;
+    if (!home_path.empty() && stat(home_path.c_str(), &home_st) == 0 &&
+        home_st.st_dev == st.st_dev &&
+        home_st.st_ino == st.st_ino)
+        return true;
+    return (st.st_uid == geteuid() || st.st_uid == 0) && !(st.st_mode & (S_IWGRP | S_IWOTH)) &&
+           SafeDirectory(path);
+}
+
 // The name as given, then under $HOME, then under the install directory;
-// the two last only for a relative name.
-FILE* OpenConfigFile(const std::string& name, std::string& opened)
+// the two last only for a relative name. A relative name found in the
+// current directory must pass TrustedHere, else it is skipped with a
+// warning; a name the user spells from / is taken as it is.
+FILE* OpenConfigFile(const char* who, const std::string& name, std::string& opened)
 {
     std::vector<std::string> candidates{name};
-    if (name[0] != '/') {
+    const bool relative = name[0] != '/';
+    std::string home_path;
+    if (relative) {
         const char* home = getenv("HOME");
         candidates.push_back(std::string(home ? home : "") + "/" + name);
+        if (home && *home)
+            home_path = candidates.back();
         candidates.push_back(DataDir() + "/" + name);
     }
-    for (const std::string& path : candidates) {
-        if (FILE* f = OpenRegular(path)) {
-            opened = path;
-            return f;
+    for (size_t i = 0; i < candidates.size(); ++i) {
+        const std::string& path = candidates[i];
+        FILE* f = OpenRegular(path);
+        if (!f)
+            continue;
+        if (relative && i == 0 && !TrustedHere(f, path, home_path)) {
+            ortz_msg(WARN, who,
+                     "'%s' in the current directory not read: it is not yours or others may "
+                     "write it",
+                     path.c_str());
+            fclose(f);
+            continue;
         }
+        opened = path;
+        return f;
     }
     return nullptr;
 }
 
 // Reads one logical line into buf: a physical line, joined with the lines
 // that follow while it ends in backslash and line feed. False at the end of
-// the input.
-bool ReadLogicalLine(FILE* f, char* buf)
+// the input. gets(buf, size) reads one physical line as fgets does.
+template <class Gets>
+bool ReadLogicalLine(Gets&& gets, char* buf)
 {
-    if (!fgets(buf, kLineBuffer, f))
+    if (!gets(buf, kLineBuffer))
         return false;
     DropCarriageReturns(buf);
     for (;;) {
@@ -98,11 +155,179 @@ bool ReadLogicalLine(FILE* f, char* buf)
         int room = kLineBuffer - static_cast<int>(len);
         if (room < 2)
             break;
-        if (!fgets(buf + len - 2, room, f))
+        if (!gets(buf + len - 2, room))
             break;  // the input ended: the line stays as it was
         DropCarriageReturns(buf + len - 2);
     }
     return true;
+}
+
+// A PipeRead command: "/bin/sh -c command" in a process group of its own,
+// so that it can be ended with everything it started. Ortzen waits for it
+// at most kPipeSeconds in all (time spent running its lines not counted)
+// and takes at most kPipeBytes of its output; past either limit the group
+// is killed, and the lines read so far have run.
+class PipeCommand {
+public:
+    static constexpr int kPipeSeconds = 5;
+    static constexpr size_t kPipeBytes = 4 << 20;
+
+    PipeCommand() = default;
+    PipeCommand(const PipeCommand&) = delete;
+    PipeCommand& operator=(const PipeCommand&) = delete;
+    ~PipeCommand() { Finish(nullptr, true); }
+
+    bool Start(const std::string& command);
+
+    // One physical line, as fgets reads one.
+    bool Gets(char* buf, int size)
+    {
+        int n = 0;
+        while (n < size - 1) {
+            if (pos_ == pending_.size() && !Fill())
+                break;
+            char c = pending_[pos_++];
+            buf[n++] = c;
+            if (c == '\n')
+                break;
+        }
+        buf[n] = '\0';
+        return n > 0;
+    }
+
+    // Waits for the command's end within what is left of the time limit;
+    // kills the group when a limit was passed or `abandon` is set, and
+    // reaps it. Reports a passed limit under `who` (when not null).
+    void Finish(const char* who, bool abandon);
+
+private:
+    bool Fill();
+    int RemainingMs() const
+    {
+        using namespace std::chrono;
+        auto left = milliseconds(kPipeSeconds * 1000) - duration_cast<milliseconds>(waited_);
+        return static_cast<int>(std::max<long long>(0, left.count()));
+    }
+
+    std::string command_;
+    int fd_ = -1;
+    pid_t pid_ = -1;
+    std::string pending_;
+    size_t pos_ = 0;
+    size_t total_ = 0;
+    std::chrono::steady_clock::duration waited_{};
+    enum class Stop { Running, Time, Output } stop_ = Stop::Running;
+};
+
+bool PipeCommand::Start(const std::string& command)
+{
+    command_ = command;
+    int fds[2];
+    if (pipe2(fds, O_CLOEXEC) != 0)
+        return false;
+    posix_spawn_file_actions_t actions;
+    posix_spawnattr_t attr;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawnattr_init(&attr);
+    posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
+    sigset_t none, defaults;
+    sigemptyset(&none);
+    sigemptyset(&defaults);
+    for (int sig : {SIGPIPE, SIGCHLD, SIGINT, SIGQUIT, SIGTERM, SIGHUP, SIGUSR1})
+        sigaddset(&defaults, sig);
+    posix_spawnattr_setsigmask(&attr, &none);
+    posix_spawnattr_setsigdefault(&attr, &defaults);
+    posix_spawnattr_setpgroup(&attr, 0);
+    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGMASK |
+                                        POSIX_SPAWN_SETSIGDEF);
+    char sh[] = "sh", dash_c[] = "-c";
+    char* argv[] = {sh, dash_c, const_cast<char*>(command.c_str()), nullptr};
+    const int rc = posix_spawn(&pid_, "/bin/sh", &actions, &attr, argv, environ);
+    posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attr);
+    close(fds[1]);
+    if (rc != 0) {
+        close(fds[0]);
+        pid_ = -1;
+        return false;
+    }
+    fd_ = fds[0];
+    return true;
+}
+
+bool PipeCommand::Fill()
+{
+    if (fd_ < 0 || stop_ != Stop::Running)
+        return false;
+    for (;;) {
+        const int timeout = RemainingMs();
+        if (timeout == 0) {
+            stop_ = Stop::Time;
+            return false;
+        }
+        pollfd p{fd_, POLLIN, 0};
+        const auto t0 = std::chrono::steady_clock::now();
+        const int ready = poll(&p, 1, timeout);
+        waited_ += std::chrono::steady_clock::now() - t0;
+        if (ready < 0 && errno == EINTR)
+            continue;
+        if (ready == 0)
+            continue;  // the next round sees the time used up
+        char chunk[65536];
+        const ssize_t n = ready > 0 ? read(fd_, chunk, sizeof chunk) : -1;
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            close(fd_);
+            fd_ = -1;
+            return false;
+        }
+        size_t take = std::min(static_cast<size_t>(n), kPipeBytes - total_);
+        total_ += take;
+        pending_.erase(0, pos_);
+        pos_ = 0;
+        pending_.append(chunk, take);
+        if (take < static_cast<size_t>(n))
+            stop_ = Stop::Output;
+        if (take > 0)
+            return true;
+        return false;
+    }
+}
+
+void PipeCommand::Finish(const char* who, bool abandon)
+{
+    if (fd_ >= 0) {
+        close(fd_);
+        fd_ = -1;
+    }
+    if (pid_ < 0)
+        return;
+    // The output has ended; the command may still be running.
+    while (stop_ == Stop::Running && !abandon) {
+        const pid_t r = waitpid(pid_, nullptr, WNOHANG);
+        if (r == pid_ || (r < 0 && errno != EINTR)) {
+            pid_ = -1;  // ended (or reaped by the event loop during a line)
+            return;
+        }
+        if (RemainingMs() == 0)
+            stop_ = Stop::Time;
+        else {
+            const auto t0 = std::chrono::steady_clock::now();
+            sleep_a_little(10000);
+            waited_ += std::chrono::steady_clock::now() - t0;
+        }
+    }
+    kill(-pid_, SIGKILL);
+    while (waitpid(pid_, nullptr, 0) < 0 && errno == EINTR) {
+    }
+    pid_ = -1;
+    if (who && stop_ == Stop::Time)
+        ortz_msg(ERR, who, "command '%s' killed: still running after %d seconds",
+                 command_.c_str(), kPipeSeconds);
+    else if (who && stop_ == Stop::Output)
+        ortz_msg(ERR, who, "command '%s' killed: more than %zu bytes of output", command_.c_str(),
+                 kPipeBytes);
 }
 
 // Runs or stores one logical line.
@@ -126,6 +351,18 @@ void HandleLine(const char* line, XEvent* eventp, ManagedWindow* tmp_win, int co
     ExecuteFunction(p, tmp_win, eventp, context, origin);
 }
 
+// Runs the logical lines of one source, nested one level deeper, until it
+// ends or the command line's budget of work is spent.
+template <class Gets>
+void RunLines(Gets&& gets, XEvent* eventp, ManagedWindow* tmp_win, int context, int origin)
+{
+    ++nesting;
+    char line[kLineBuffer];
+    while (!WorkBudgetExceeded() && ReadLogicalLine(gets, line))
+        HandleLine(line, eventp, tmp_win, context, origin);
+    --nesting;
+}
+
 void ReadSubFunc(XEvent* eventp, ManagedWindow* tmp_win, int context, const char* action,
                  int origin, bool from_pipe)
 {
@@ -139,6 +376,10 @@ void ReadSubFunc(XEvent* eventp, ManagedWindow* tmp_win, int context, const char
         last_read_failed = true;
         return;
     }
+    if (!ChargeNestedCall(name.c_str())) {
+        last_read_failed = true;
+        return;
+    }
     if (nesting >= kMaxNesting) {
         ortz_msg(ERR, who, "'%s' not read: reads nested more than %d deep", name.c_str(),
                  kMaxNesting);
@@ -146,35 +387,37 @@ void ReadSubFunc(XEvent* eventp, ManagedWindow* tmp_win, int context, const char
         return;
     }
 
-    FILE* f = nullptr;
-    std::string opened;
     if (from_pipe) {
-        fflush(nullptr);  // the child must not repeat our buffered output
-        f = popen(name.c_str(), "re");
-        opened = name;
-    } else {
-        f = OpenConfigFile(name, opened);
-    }
-    if (!f) {
-        if (from_pipe)
+        PipeCommand command;
+        if (!command.Start(name)) {
             ortz_msg(ERR, who, "command '%s' not run", name.c_str());
+<<<<<<< HEAD
         else
             ortz_msg(ERR, who, "file '%s' not found in $HOME or %s", name.c_str(), DataDir().c_str());
+=======
+            last_read_failed = true;
+            return;
+        }
+        ortz_file = name;
+        RunLines([&command](char* buf, int size) { return command.Gets(buf, size); }, eventp,
+                 tmp_win, context, origin);
+        command.Finish(who, WorkBudgetExceeded());
+        last_read_failed = false;
+        return;
+    }
+
+    std::string opened;
+    FILE* f = OpenConfigFile(who, name, opened);
+    if (!f) {
+        ortz_msg(ERR, who, "file '%s' not found in $HOME or %s", name.c_str(), ORTZ_DATADIR);
+>>>>>>> hostile
         last_read_failed = true;
         return;
     }
     ortz_file = opened;
-
-    ++nesting;
-    char line[kLineBuffer];
-    while (ReadLogicalLine(f, line))
-        HandleLine(line, eventp, tmp_win, context, origin);
-    --nesting;
-
-    if (from_pipe)
-        pclose(f);
-    else
-        fclose(f);
+    RunLines([f](char* buf, int size) { return fgets(buf, size, f) != nullptr; }, eventp, tmp_win,
+             context, origin);
+    fclose(f);
     last_read_failed = false;
 }
 
@@ -189,8 +432,11 @@ void ReadAndStart(XEvent* eventp, ManagedWindow* tmp_win, int context, const cha
         ortz_msg(INFO, from_pipe ? "PipeRead" : "Read", "trying to read system rc file");
         ExecuteFunction(kSystemFallback, nullptr, &Event, C_ROOT, -1);
     }
-    if (before == 0)
+    if (before == 0) {
+        // InitFunction starts afresh, whatever the file spent.
+        FreshWorkBudget fresh;
         StartupStuff();
+    }
 }
 
 }  // namespace

@@ -120,7 +120,7 @@ void SetClick(XEvent*, Window, ManagedWindow*, int, const char* action, int*)
         ortz_msg(ERR, "SetClick", "ClickTime requires 1 argument");
         return;
     }
-    Scr.ClickTime = static_cast<int>(val);
+    Scr.ClickTime = ClampInt(val);
 }
 
 void SetXOR(XEvent*, Window, ManagedWindow*, int, const char* action, int*)
@@ -156,7 +156,7 @@ void SetOpaque(XEvent*, Window, ManagedWindow*, int, const char* action, int*)
         ortz_msg(ERR, "SetOpaque", "OpaqueMoveSize requires 1 argument");
         return;
     }
-    Scr.OpaqueSize = static_cast<int>(val);
+    Scr.OpaqueSize = ClampInt(val);
 }
 
 void SetEdgeScroll(XEvent*, Window, ManagedWindow*, int, const char* action, int*)
@@ -177,8 +177,8 @@ void SetEdgeScroll(XEvent*, Window, ManagedWindow*, int, const char* action, int
     };
     axis(x, EdgeWrapX);
     axis(y, EdgeWrapY);
-    Scr.EdgeScrollX = x * xu / 100;
-    Scr.EdgeScrollY = y * yu / 100;
+    Scr.EdgeScrollX = ClampCoord(ArgPixels(x, xu));
+    Scr.EdgeScrollY = ClampCoord(ArgPixels(y, yu));
     checkPanFrames();
 }
 
@@ -215,8 +215,10 @@ void SetDeskSize(XEvent*, Window, ManagedWindow*, int, const char* action, int*)
     }
     if (cu != Scr.MyDisplayWidth || ru != Scr.MyDisplayHeight)
         ortz_msg(ERR, "SetDeskSize", "DeskTopSize arguments should be unitless");
-    Scr.VxMax = std::max(0, cols * Scr.MyDisplayWidth - Scr.MyDisplayWidth);
-    Scr.VyMax = std::max(0, rows * Scr.MyDisplayHeight - Scr.MyDisplayHeight);
+    // A window on the far page must still have a position X can hold.
+    const long long W = Scr.MyDisplayWidth, H = Scr.MyDisplayHeight;
+    Scr.VxMax = ClampTo(cols * W - W, 0, kMaxCoord);
+    Scr.VyMax = ClampTo(rows * H - H, 0, kMaxCoord);
     // The viewport stays where it is, even outside the new bounds.
     Broadcast(PageChanged, {static_cast<unsigned long>(Scr.Vx), static_cast<unsigned long>(Scr.Vy),
                             static_cast<unsigned long>(Scr.CurrentDesk),
@@ -308,11 +310,19 @@ void SetStickyColors(XEvent*, Window, ManagedWindow*, int, const char* action, i
 void SetMenuFont(XEvent*, Window, ManagedWindow*, int, const char* action, int*)
 {
     std::string name = FontName(action);
-    // Menus cannot do without a font: this one is fatal.
-    if (name.empty() || !LoadFont(name, Scr.StdFont)) {
+    // Menus cannot do without a font, but a typo must not end the desktop:
+    // only at start-up, with no font yet and not even "fixed", is it fatal.
+    // Without a name the loader tries "fixed" alone.
+    const bool loaded = (!name.empty() || !Scr.StdFont.font) && LoadFont(name, Scr.StdFont);
+    if (!loaded && !Scr.StdFont.font) {
         fprintf(stderr, "[SetMenuFont]: ERROR -- Couldn't load font '%s' or 'fixed'\n",
                 name.empty() ? "NULL" : name.c_str());
         exit(1);
+    }
+    if (!loaded) {
+        ortz_msg(ERR, "SetMenuFont", "Couldn't load font '%s' or 'fixed'\n",
+                 name.empty() ? "NULL" : name.c_str());
+        return;
     }
     Scr.EntryHeight = Scr.StdFont.height + 4;
     for (GC gc : {Scr.MenuGC, Scr.MenuSelectedGC, Scr.MenuReliefGC, Scr.MenuShadowGC})

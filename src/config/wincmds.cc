@@ -205,7 +205,7 @@ void focus_func(XEvent* eventp, Window w, ManagedWindow* tmp_win, int context, c
     long n = 1;
     if (GetOneArgument(action, &n) != 1)
         n = 1;
-    FocusOn(tmp_win, static_cast<int>(n));
+    FocusOn(tmp_win, ClampInt(n));
 }
 
 void warp_func(XEvent* eventp, Window w, ManagedWindow* tmp_win, int context, const char* action,
@@ -240,11 +240,11 @@ void Maximize(XEvent* eventp, Window w, ManagedWindow* tmp_win, int context, con
     int x = tmp_win->frame_x, y = tmp_win->frame_y;
     int width = tmp_win->frame_width, height = tmp_win->frame_height;
     if (val1 > 0) {
-        width = val1 * unit1 / 100;
+        width = ClampSize(ArgPixels(val1, unit1));
         x = 0;
     }
     if (val2 > 0) {
-        height = val2 * unit2 / 100;
+        height = ClampSize(ArgPixels(val2, unit2));
         y = 0;
     }
     if (val1 == 0 && val2 == 0) {

@@ -24,6 +24,7 @@
 #include "decor/colormaps.h"
 #include "decor/frame.h"
 #include "decor/picture.h"
+#include "lib/strutils.h"
 #include "modules/module.h"
 #include "ops/focus.h"
 #include "ops/placement.h"
@@ -171,7 +172,10 @@ static bool DeskFromCommand(Window w, int& desk)
     XrmValue value{};
     if (db && XrmGetResource(db, "ortz.desk", "Ortz.Desk", &type, &value) && value.addr &&
         value.size > 0 && *value.addr) {
-        desk = atoi(value.addr);
+        // As atoi reads it, but saturated: the text is the client's.
+        const char* p = value.addr;
+        int d = 0;
+        desk = ReadInt(p, d) ? d : 0;
         found = true;
     }
     if (db)

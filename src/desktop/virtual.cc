@@ -101,7 +101,7 @@ void CheckAxis(PanFrame& low, PanFrame& high, int pos, int max, bool wrap)
 // then given in thousandths.
 bool TakeWrap(int& value)
 {
-    if (std::abs(value) > 99999) {
+    if (value > 99999 || value < -99999) {
         value /= 1000;
         return true;
     }
@@ -210,7 +210,8 @@ void changeDesks(int relative, int absolute)
 {
     int old_desk = Scr.CurrentDesk;
     if (relative != 0) {
-        Scr.CurrentDesk += relative;
+        // Desks are unbounded, but a sum must not wrap round to the far end.
+        Scr.CurrentDesk = ClampInt(static_cast<long long>(Scr.CurrentDesk) + relative);
     } else {
         if (absolute == Scr.CurrentDesk)
             return;
@@ -404,8 +405,9 @@ void HandlePaging(int step_x, int step_y, int* x, int* y, int* delta_x, int* del
 void changeDesks_func(XEvent*, Window, ManagedWindow*, int, const char* action, int*)
 {
     int relative = 0, absolute = 0;
-    if (action)
-        std::sscanf(action, "%d %d", &relative, &absolute);
+    const char* p = action ? action : "";
+    if (ReadInt(p, relative))
+        ReadInt(p, absolute);
     changeDesks(relative, absolute);
 }
 
@@ -418,7 +420,8 @@ void goto_page_func(XEvent*, Window, ManagedWindow*, int, const char* action, in
     }
     if (cu != Scr.MyDisplayWidth || ru != Scr.MyDisplayHeight)
         ortz_msg(ERR, "goto_page_func", "GotoPage arguments should be unitless");
-    MoveViewport(col * Scr.MyDisplayWidth, row * Scr.MyDisplayHeight, true);
+    MoveViewport(ClampInt(static_cast<long long>(col) * Scr.MyDisplayWidth),
+                 ClampInt(static_cast<long long>(row) * Scr.MyDisplayHeight), true);
 }
 
 void scroll(XEvent*, Window, ManagedWindow*, int, const char* action, int*)
@@ -431,8 +434,10 @@ void scroll(XEvent*, Window, ManagedWindow*, int, const char* action, int*)
     bool wrap_x = TakeWrap(vx);
     bool wrap_y = TakeWrap(vy);
     const int W = Scr.MyDisplayWidth, H = Scr.MyDisplayHeight;
-    int x = Scr.Vx + vx * ux / 100;
-    int y = Scr.Vy + vy * uy / 100;
+    // Any target past an edge acts alike; bounded, the wrap sums stay small.
+    constexpr int kFar = 1 << 20;
+    int x = ClampTo(Scr.Vx + ArgPixels(vx, ux), -kFar, kFar);
+    int y = ClampTo(Scr.Vy + ArgPixels(vy, uy), -kFar, kFar);
 
     // Wrapping reads the pages like lines of text: past the end of a row
     // comes the start of the next one (of a column, with y).
@@ -453,7 +458,7 @@ void changeWindowsDesk(XEvent* eventp, Window w, ManagedWindow* tmp_win, int con
         ortz_msg(ERR, "changeWindowsDesk", "WindowsDesk requires one argument");
         return;
     }
-    int new_desk = static_cast<int>(desk);
+    int new_desk = ClampInt(desk);
     if (new_desk == tmp_win->desk)
         return;
     if (!IsPinned(tmp_win)) {
@@ -515,6 +520,6 @@ void movecursor(XEvent*, Window, ManagedWindow*, int, const char* action, int*)
         MoveViewport(Scr.Vx + step_x, Scr.Vy + step_y, true);
         XWarpPointer(dpy, None, Scr.Root, 0, 0, 0, 0, x - back_x, y - back_y);
     }
-    XWarpPointer(dpy, None, Scr.Root, 0, 0, 0, 0, x + vx * ux / 100 - back_x,
-                 y + vy * uy / 100 - back_y);
+    XWarpPointer(dpy, None, Scr.Root, 0, 0, 0, 0, ClampCoord(x + ArgPixels(vx, ux) - back_x),
+                 ClampCoord(y + ArgPixels(vy, uy) - back_y));
 }

@@ -1,6 +1,7 @@
 // Tokens and arguments of the command language.
 #include "lib/strutils.h"
 
+#include <climits>
 #include <cstdio>
 #include <cstring>
 
@@ -98,32 +99,85 @@ std::string CopyString(const char* text)
     return std::string(text, end);
 }
 
+namespace {
+
+// The digits of a "%d" or "%ld" scan, saturated into [lo, hi].
+bool ScanSaturated(const char*& p, long long lo, long long hi, long long& value)
+{
+    const char* q = p;
+    while (IsSpace(*q))
+        ++q;
+    const bool negative = *q == '-';
+    if (*q == '-' || *q == '+')
+        ++q;
+    if (*q < '0' || *q > '9')
+        return false;
+    long long magnitude = 0;
+    bool huge = false;  // beyond every limit: the value is the range's end
+    for (; *q >= '0' && *q <= '9'; ++q) {
+        if (magnitude > (LLONG_MAX - 9) / 10)
+            huge = true;
+        else
+            magnitude = magnitude * 10 + (*q - '0');
+    }
+    const long long v = negative ? -magnitude : magnitude;
+    if (huge)
+        value = negative ? lo : hi;
+    else
+        value = v < lo ? lo : v > hi ? hi : v;
+    p = q;
+    return true;
+}
+
+}  // namespace
+
+bool ReadInt(const char*& p, int& value)
+{
+    long long v = 0;
+    if (!ScanSaturated(p, INT_MIN, INT_MAX, v))
+        return false;
+    value = static_cast<int>(v);
+    return true;
+}
+
 int GetTwoArguments(const char* text, int* val1, int* val2, int* val1_unit, int* val2_unit)
 {
-    char unit1 = 's', unit2 = 's';
     *val1 = 0;
     *val2 = 0;
     *val1_unit = Scr.MyDisplayWidth;
     *val2_unit = Scr.MyDisplayHeight;
-    if (std::sscanf(text, "%d %d", val1, val2) == 2)
-        return 2;
-    if (std::sscanf(text, "%d%c %d%c", val1, &unit1, val2, &unit2) == 4) {
-        if (unit1 == 'p' || unit1 == 'P')
-            *val1_unit = 100;
-        if (unit2 == 'p' || unit2 == 'P')
-            *val2_unit = 100;
+    // "%d %d": two integers, blanks between them optional.
+    const char* p = text;
+    int a = 0, b = 0;
+    if (ReadInt(p, a) && ReadInt(p, b)) {
+        *val1 = a;
+        *val2 = b;
         return 2;
     }
-    *val1 = 0;
-    *val2 = 0;
-    return 0;
+    // "%d%c %d%c": each integer must be followed by one character, whatever
+    // it is; p or P makes that value pixels.
+    p = text;
+    if (!ReadInt(p, a) || !*p)
+        return 0;
+    const char unit1 = *p++;
+    if (!ReadInt(p, b) || !*p)
+        return 0;
+    const char unit2 = *p;
+    *val1 = a;
+    *val2 = b;
+    if (unit1 == 'p' || unit1 == 'P')
+        *val1_unit = 100;
+    if (unit2 == 'p' || unit2 == 'P')
+        *val2_unit = 100;
+    return 2;
 }
 
 int GetOneArgument(const char* text, long* val)
 {
     *val = 0;
-    if (std::sscanf(text, "%ld", val) == 1)
-        return 1;
-    *val = 0;
-    return 0;
+    long long v = 0;
+    if (!ScanSaturated(text, LONG_MIN, LONG_MAX, v))
+        return 0;
+    *val = static_cast<long>(v);
+    return 1;
 }

@@ -1,8 +1,10 @@
 // Tokens and arguments of the command language: the token reader with its
 // quoting rules, trimming copies, the numeric argument readers and the
-// program's own case-insensitive compare (folds A-Z only).
+// program's own case-insensitive compare (folds A-Z only). Numbers from
+// outside saturate at the ends of their type instead of wrapping.
 #pragma once
 
+#include <climits>
 #include <string>
 
 namespace ortz {
@@ -29,9 +31,36 @@ std::string stripcpy(const char* text);
 // The first line of text without leading and trailing white space.
 std::string CopyString(const char* text);
 
+// Reads one decimal integer as a "%d" scan would (white space first, an
+// optional sign) and moves p past it; a value beyond the int range is
+// saturated to its end, never wrapped. False, p unmoved, when none is there.
+bool ReadInt(const char*& p, int& value);
+
+// Positions and sizes as the X protocol carries them (16 bits).
+constexpr int kMinCoord = -32768;
+constexpr int kMaxCoord = 32767;
+constexpr int kMaxSize = 32767;
+
+// v brought into [lo, hi].
+constexpr int ClampTo(long long v, int lo, int hi)
+{
+    return v < lo ? lo : v > hi ? hi : static_cast<int>(v);
+}
+constexpr int ClampInt(long long v) { return ClampTo(v, INT_MIN, INT_MAX); }
+constexpr int ClampCoord(long long v) { return ClampTo(v, kMinCoord, kMaxCoord); }
+constexpr int ClampSize(long long v) { return ClampTo(v, 1, kMaxSize); }
+
+// A numeric argument in pixels: value x unit / 100, wide enough for any
+// pair of ints.
+constexpr long long ArgPixels(int value, int unit)
+{
+    return static_cast<long long>(value) * unit / 100;
+}
+
 // Two numbers with optional unit letters ("50p 20p"); units are the display
 // width and height (percent of the screen) or 100 (pixels). Returns 2 or 0.
 int GetTwoArguments(const char* text, int* val1, int* val2, int* val1_unit, int* val2_unit);
 
-// One integer; anything after it is ignored. Returns 1 or 0.
+// One integer (saturated to the long range); anything after it is ignored.
+// Returns 1 or 0.
 int GetOneArgument(const char* text, long* val);

@@ -197,8 +197,8 @@ Menu* FindPopup(const char* text)
     if (rest && *rest) {
         int x, y, xu, yu;
         if (GetTwoArguments(rest, &x, &y, &xu, &yu) == 2) {
-            menu->fixed_x = x;
-            menu->fixed_y = y;
+            menu->fixed_x = ClampCoord(x);
+            menu->fixed_y = ClampCoord(y);
             menu->fixed = true;
         }
     }

@@ -46,7 +46,7 @@ WindowListOptions ParseOptions(const char* action)
             long n = 0;
             if (!number.empty() && GetOneArgument(number.c_str(), &n)) {
                 o.desks = DeskChoice::One;
-                o.desk = static_cast<int>(n);
+                o.desk = ClampInt(n);
             } else {
                 o.desks = DeskChoice::All;
             }

@@ -12,6 +12,7 @@
 #include "core/ortz.h"
 #include "decor/frame.h"
 #include "desktop/virtual.h"
+#include "lib/strutils.h"
 #include "modules/module.h"
 
 void GrabFocusButtons(ManagedWindow* t)
@@ -326,10 +327,12 @@ void WarpOn(ManagedWindow* t, int x, int x_unit, int y, int y_unit)
         px += 2;
         py += 2;
     } else {
-        px = x_unit == Scr.MyDisplayWidth ? t->frame_x + (t->frame_width - 4) * x / 100 + 2
-                                          : t->frame_x + x + 2;
-        py = y_unit == Scr.MyDisplayHeight ? t->frame_y + (t->frame_height - 4) * y / 100 + 2
-                                           : t->frame_y + y + 2;
+        // Wide sums: the offsets come from command lines.
+        auto along = [](int origin, int size, int v, bool percent) {
+            return ClampCoord(origin + (percent ? ArgPixels(v, size - 4) : v) + 2LL);
+        };
+        px = along(t->frame_x, t->frame_width, x, x_unit == Scr.MyDisplayWidth);
+        py = along(t->frame_y, t->frame_height, y, y_unit == Scr.MyDisplayHeight);
     }
     if (px >= 0 && py >= 0)
         XWarpPointer(dpy, None, Scr.Root, 0, 0, 0, 0, px, py);

@@ -350,8 +350,8 @@ void move_window(XEvent* eventp, Window w, ManagedWindow* tmp_win, int context,
     int x = iconified ? tmp_win->icon_x : tmp_win->frame_x;
     int y = iconified ? tmp_win->icon_y : tmp_win->frame_y;
     if (n == 2) {
-        x = val1 * unit1 / 100;
-        y = val2 * unit2 / 100;
+        x = ClampCoord(ArgPixels(val1, unit1));
+        y = ClampCoord(ArgPixels(val2, unit2));
     } else {
         InteractiveMove(target, tmp_win, &x, &y, eventp);
     }

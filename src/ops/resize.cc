@@ -317,8 +317,8 @@ void resize_window(XEvent* eventp, Window w, ManagedWindow* tmp_win, int context
                            CapButt, JoinMiter);
 
     if (n == 2) {
-        int width = val1 * unit1 / 100 + 2 * hl;
-        int height = val2 * unit2 / 100 + 2 * hl + tmp_win->title_height;
+        int width = ClampSize(ArgPixels(val1, unit1) + 2LL * hl);
+        int height = ClampSize(ArgPixels(val2, unit2) + 2LL * hl + tmp_win->title_height);
         ConstrainSize(tmp_win, &width, &height);
         SetupFrame(tmp_win, tmp_win->frame_x, tmp_win->frame_y, width, height, false);
         return;

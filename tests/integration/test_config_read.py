@@ -10,7 +10,7 @@ import shutil
 
 import pytest
 
-from conftest import DATADIR, P, not_a_command as unknown, wait_for
+from conftest import DATADIR, P, not_a_command as unknown, read_when_written, wait_for
 
 # The built-in defaults of the two picture paths.
 ICON_PATH = PIXMAP_PATH = "/usr/include/X11/bitmaps:/usr/include/X11/pixmaps:/usr/share/pixmaps"
@@ -75,6 +75,57 @@ def test_search_order_cwd_then_home(session, tmp_path):
     wm.expect_diag("ERROR", "executeModule", unknown("FromCwd"))
     wm.expect_diag("ERROR", "executeModule", unknown("OnlyHome"))
     assert not ran(wm, "FromHome")
+
+
+NOBODY = 65534
+
+# (case, file mode, file owner (None: the test's user), working directory's
+# mode (None: as made), read?)
+CWD_FILES = [
+    ("own", 0o644, None, None, True),
+    ("own-in-sticky-dir", 0o600, None, 0o1777, True),
+    ("root's", 0o644, 0, None, True),
+    ("other-writable", 0o666, None, None, False),
+    ("group-writable", 0o664, None, None, False),
+    ("nobody's", 0o644, NOBODY, None, False),
+    ("in-writable-dir", 0o600, None, 0o777, False),
+]
+
+
+@pytest.mark.parametrize("mode, owner, dir_mode, read", [c[1:] for c in CWD_FILES],
+                         ids=[c[0] for c in CWD_FILES])
+def test_working_directory_file_must_be_safe(session, tmp_path, mode, owner, dir_mode, read):
+    # Whoever can write a configuration file can make Ortzen run anything:
+    # one in the working directory (session.home) is only read when nobody
+    # else could have written it; otherwise HOME's is read instead.
+    if owner is not None and os.geteuid() != 0:
+        pytest.skip("needs root to give the file away")
+    home = str(tmp_path / "home")
+    write(os.path.join(home, "probe.rc"), "FromHome\n")
+    here = os.path.join(session.home, "probe.rc")
+    write(here, "FromCwd\n")
+    os.chmod(here, mode)
+    if owner is not None:
+        os.chown(here, owner, owner)
+    if dir_mode is not None:
+        os.chmod(session.home, dir_mode)
+    wm = session.start_wm(args=["-f", "probe.rc"], config=None, env={"HOME": home})
+    wm.expect_diag("ERROR", "executeModule", unknown("FromCwd" if read else "FromHome"))
+    assert ran(wm, "FromHome") != read
+    refused = ("'probe.rc' in the current directory not read: "
+               "it is not yours or others may write it")
+    assert (refused in wm.stderr()) != read
+
+
+def test_own_home_file_is_read_whatever_its_mode(session):
+    # Started in HOME (as a session usually is): the working directory's
+    # file is HOME's own, which a group-writable umask does not make foreign.
+    rc = os.path.join(session.home, ".ortzOS2rc")
+    write(rc, "GroupWritable\n")
+    os.chmod(rc, 0o664)
+    wm = session.start_wm(config=None)
+    wm.expect_diag("ERROR", "executeModule", unknown("GroupWritable"))
+    assert "not read: it is not yours" not in wm.stderr()
 
 
 def test_missing_file_message_names_the_install_directory(session):
@@ -168,6 +219,100 @@ def test_a_file_that_reads_itself_ends(session):
     wm = session.start_wm(config="Loop\nRead .ortzOS2rc\n")
     wm.expect_diag("ERROR", "Read", r"'\.ortzOS2rc' not read: reads nested more than \d+ deep")
     assert wm.alive()
+
+
+BUDGET_STOP = r"'%s' stopped: more than 10000 nested reads and function calls"
+
+# (configuration, top-level line that runs away); each would run for
+# minutes under the depth limits alone, doubling at every level.
+RUNAWAY_CONFIGS = [
+    ("Read .ortzOS2rc\nRead .ortzOS2rc\n", "Read .ortzOS2rc"),
+    ("Read .ortzOS2rc\nRead .ortzOS2rc\nRead .ortzOS2rc\n", "Read .ortzOS2rc"),
+    ("AddToFunc InitFunction I Twice\nAddToFunc Twice I Twice\n+ I Twice\n",
+     "Function InitFunction"),
+]
+
+
+@pytest.mark.parametrize("config, line", RUNAWAY_CONFIGS, ids=["reads-2", "reads-3", "function"])
+def test_runaway_recursion_is_stopped_and_reported_once(session, config, line):
+    wm = session.start_wm(config=config, ready=False)
+    wm.expect_diag("ERROR", "ExecuteFunction", BUDGET_STOP % re.escape(line), timeout=120)
+    wm.wait_ready(session.conn)
+    # The depth limits still speak, but the work behind them is bounded.
+    assert re.search(r"nested more than \d+ deep", wm.stderr())
+    assert wm.stderr().count("stopped: more than") == 1
+
+
+def test_budget_is_per_top_level_line(session):
+    probe = session.module()
+    wm = session.start_wm(config="AddToFunc Twice I Twice\n+ I Twice\n")
+    probe.command("Twice", timeout=120)
+    wm.expect_diag("ERROR", "ExecuteFunction", BUDGET_STOP % "Twice")
+    # The next line starts with a whole budget, and what follows runs.
+    probe.command("Function Twice", timeout=120)
+    wm.expect_diag("ERROR", "ExecuteFunction", BUDGET_STOP % "Function Twice")
+    probe.command("AfterBudget")
+    wm.expect_diag("ERROR", "executeModule", unknown("AfterBudget"))
+    assert wm.stderr().count("stopped: more than") == 2
+
+
+def test_long_real_configuration_is_within_the_budget(session):
+    # A large file of commands, and many reads and function calls of real
+    # size, run to their end. (Read from a module: a user's lines would each
+    # wait for the buttons to be up, which only makes the test slow.)
+    write(os.path.join(session.home, "big.rc"), "Nop\n" * 100000 + "AfterBig\n")
+    write(os.path.join(session.home, "small.rc"), "Nop\n")
+    write(os.path.join(session.home, "many.rc"),
+          "Read small.rc\n" * 500 + "AddToFunc Leaf I Nop\n" + "AddToFunc Many I Leaf\n" +
+          "+ I Leaf\n" * 500 + "Many\nEndOfMany\n")
+    probe = session.module()
+    wm = session.start_wm()
+    probe.command("Read big.rc", timeout=120)
+    wm.expect_diag("ERROR", "executeModule", unknown("AfterBig"))
+    probe.command("Read many.rc", timeout=120)
+    wm.expect_diag("ERROR", "executeModule", unknown("EndOfMany"))
+    assert "stopped: more than" not in wm.stderr()
+
+
+def proc_gone(pid):
+    return not os.path.exists(f"/proc/{pid}")
+
+
+def not_running(pid):
+    # Gone, or a zombie of some other parent than Ortzen (a grandchild is
+    # init's to reap).
+    try:
+        with open(f"/proc/{pid}/stat") as f:
+            return f.read().rsplit(")", 1)[1].split()[0] == "Z"
+    except FileNotFoundError:
+        return True
+
+
+# (script; message; whether its pid file names Ortzen's own child)
+ENDLESS_COMMANDS = [
+    ("echo $$ > piped.pid; echo PipedFirst; exec sleep 100000",
+     r"killed: still running after 5 seconds", True),
+    ("sleep 100000 & echo $! > piped.pid; echo PipedFirst",  # its child keeps the pipe
+     r"killed: still running after 5 seconds", False),
+    ("echo $$ > piped.pid; echo PipedFirst; exec yes 'Nop " + "x" * 500 + "'",
+     r"killed: more than 4194304 bytes of output", True),
+]
+
+
+@pytest.mark.parametrize("script, message, own_child", ENDLESS_COMMANDS,
+                         ids=["sleeps", "grandchild-sleeps", "writes"])
+def test_piperead_command_that_never_ends_is_killed(session, script, message, own_child):
+    write(os.path.join(session.home, "piped.sh"), script + "\n")
+    probe = session.module()
+    wm = session.start_wm()
+    probe.command('PipeRead "sh piped.sh"', timeout=120)
+    wm.expect_diag("ERROR", "PipeRead", re.escape("command 'sh piped.sh' ") + message)
+    # What it wrote before the end ran; its process is gone and reaped.
+    wm.expect_diag("ERROR", "executeModule", unknown("PipedFirst"))
+    pid = int(read_when_written(os.path.join(session.home, "piped.pid")))
+    wait_for(lambda: (proc_gone if own_child else not_running)(pid), what="command killed")
+    probe.command("AfterPipe")
+    wm.expect_diag("ERROR", "executeModule", unknown("AfterPipe"))
 
 
 def test_module_and_modules_open_files_are_close_on_exec(session):

@@ -77,10 +77,26 @@ def test_missing_fonts_fall_back_to_fixed_with_one_warning(session):
     assert "Couldn't load font" not in log
 
 
-def test_menu_font_without_a_name_is_fatal(session):
-    wm = session.start_wm(config="MenuFont\n", ready=False)
-    assert wm.wait_exit() == 1
-    assert "[SetMenuFont]: ERROR -- Couldn't load font 'NULL' or 'fixed'\n" in wm.stderr()
+def size_window_shown(session, w, h):
+    """Whether a child of the root has the geometry of the position window
+    for a menu font whose " +8888 x +8888 " text is w - 10 wide, h - 6 high."""
+    screen = session.conn.screen()
+    W, H = screen.width_in_pixels, screen.height_in_pixels
+    want = (W // 2 - w // 2, H // 2 - h // 2, w, h)
+    return any((g.x, g.y, g.width, g.height) == want
+               for g in (k.get_geometry() for k in screen.root.query_tree().children))
+
+
+def test_menu_font_without_a_name_keeps_the_menu_font(session):
+    # A typo reports and keeps the current font; the window manager lives on.
+    probe = session.module()
+    wm = session.start_wm(config="MenuFont 6x13\nMenuFont\n")
+    wm.expect_diag("ERROR", "SetMenuFont", re.escape("Couldn't load font 'NULL' or 'fixed'"))
+    assert wait_for(lambda: size_window_shown(session, 15 * 6 + 10, 13 + 6))
+    probe.command("MenuFont")
+    assert wm.stderr().count("Couldn't load font 'NULL' or 'fixed'") == 2
+    assert wm.alive() and size_window_shown(session, 15 * 6 + 10, 13 + 6)
+    assert "[SetMenuFont]: ERROR" not in wm.stderr()
 
 
 def test_menu_font_falls_back_and_keeps_running(session):
@@ -156,7 +172,7 @@ def test_settings_reach_modules_and_failures_keep_old_values(session):
         assert pages == [[0, 0, 0] + maxima], args
 
 
-def test_without_fixed_fonts_keep_their_old_font_and_menu_font_is_fatal(session):
+def test_without_fixed_fonts_keep_their_old_font(session):
     from capture_helpers import Client
     probe = session.module()
     wm = session.start_wm(config="")
@@ -178,9 +194,11 @@ def test_without_fixed_fonts_keep_their_old_font_and_menu_font_is_fatal(session)
                              "[GetFontOrFixed]: ERROR -- can't get font 'fixed'") == 2
     assert [k.get_geometry().height for k in frame.query_tree().children] == title_before
 
-    probe.send("MenuFont 12x24")
-    assert wm.wait_exit() == 1
-    assert "[SetMenuFont]: ERROR -- Couldn't load font '12x24' or 'fixed'\n" in wm.stderr()
+    # The menu font too: reported, kept, and the window manager lives on.
+    probe.command("MenuFont 12x24")
+    wm.expect_diag("ERROR", "SetMenuFont", re.escape("Couldn't load font '12x24' or 'fixed'"))
+    assert wm.alive()
+    assert "[SetMenuFont]: ERROR" not in wm.stderr()
 
 
 def test_menu_font_after_start_up_resizes_the_position_window(session):

@@ -1,7 +1,11 @@
 // The token reader, the argument readers and the case rules.
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstdlib>
+#include <cstring>
+#include <random>
+#include <string>
 
 #include "core/ortz.h"
 #include "lib/envvar.h"
@@ -84,6 +88,14 @@ TEST_F(ArgumentTest, TwoArguments)
         {"  -5p +7p", 2, -5, 7, 100, 100},
         {"abc", 0, 0, 0, 1024, 768},
         {"", 0, 0, 0, 1024, 768},
+        // Beyond the int range a number saturates; it never wraps.
+        {"99999999999 -99999999999", 2, INT_MAX, INT_MIN, 1024, 768},
+        {"2147483647 -2147483648", 2, INT_MAX, INT_MIN, 1024, 768},
+        {"2147483648p -2147483649p", 2, INT_MAX, INT_MIN, 100, 100},
+        {"123456789012345678901234567890 0", 2, INT_MAX, 0, 1024, 768},
+        {"3000000 5", 2, 3000000, 5, 1024, 768},
+        {"- 5", 0, 0, 0, 1024, 768},
+        {"5 +", 0, 0, 0, 1024, 768},
     };
     for (const auto& c : cases) {
         int v1 = -1, v2 = -1, u1 = -1, u2 = -1;
@@ -107,6 +119,36 @@ TEST_F(ArgumentTest, OneArgument)
     EXPECT_EQ(v, -12);
     EXPECT_EQ(GetOneArgument("x5", &v), 0);
     EXPECT_EQ(v, 0);
+    EXPECT_EQ(GetOneArgument("-99999999999", &v), 1);
+    EXPECT_EQ(v, -99999999999L);
+    EXPECT_EQ(GetOneArgument("99999999999999999999999", &v), 1);
+    EXPECT_EQ(v, LONG_MAX);
+    EXPECT_EQ(GetOneArgument("-99999999999999999999999", &v), 1);
+    EXPECT_EQ(v, LONG_MIN);
+}
+
+TEST(ReadIntTest, SaturatesAndMovesPastTheNumber)
+{
+    struct Case {
+        const char* text;
+        bool ok;
+        int value;
+        const char* rest;
+    } const cases[] = {
+        {"  42 x", true, 42, " x"},
+        {"-99999999999", true, INT_MIN, ""},
+        {"+4294967297", true, INT_MAX, ""},  // would wrap to 1 in 32 bits
+        {"0x10", true, 0, "x10"},
+        {"+", false, 0, "+"},
+        {"", false, 0, ""},
+    };
+    for (const auto& c : cases) {
+        const char* p = c.text;
+        int v = 0;
+        EXPECT_EQ(ReadInt(p, v), c.ok) << c.text;
+        EXPECT_EQ(v, c.value) << c.text;
+        EXPECT_STREQ(p, c.rest) << c.text;
+    }
 }
 
 TEST(CaseRules, CompareFoldsOnlyAsciiLetters)
@@ -148,6 +190,70 @@ TEST(Wildcards, Table)
     for (const auto& c : cases)
         EXPECT_EQ(matchWildcards(c.pattern, c.string), c.match)
             << c.pattern << " vs " << c.string;
+}
+
+// The matcher as first written, recursing at every star: the rules the
+// linear matcher must keep.
+bool ReferenceMatch(const char* pattern, const char* string)
+{
+    while (*string) {
+        if (!*pattern)
+            return false;
+        if (*pattern == '?') {
+            ++pattern;
+            ++string;
+        } else if (*pattern == '*') {
+            if (pattern[1] == '\0')
+                return true;
+            for (const char* s = string; *s; ++s)
+                if (ReferenceMatch(pattern + 1, s))
+                    return true;
+            return false;
+        } else {
+            if (*pattern == '\\' && pattern[1])
+                ++pattern;
+            if (*pattern != *string)
+                return false;
+            ++pattern;
+            ++string;
+        }
+    }
+    return *pattern == '\0' || std::strcmp(pattern, "*") == 0;
+}
+
+TEST(Wildcards, AgreesWithTheRecursiveRules)
+{
+    // A small alphabet makes matches, near misses and escapes common.
+    std::mt19937 rng(20240611);
+    const char pattern_chars[] = "ab*?\\";
+    const char string_chars[] = "ab*?\\";
+    auto draw = [&rng](const char* alphabet, size_t size, size_t max_len) {
+        std::string s(std::uniform_int_distribution<size_t>(0, max_len)(rng), ' ');
+        for (char& c : s)
+            c = alphabet[std::uniform_int_distribution<size_t>(0, size - 1)(rng)];
+        return s;
+    };
+    int matches = 0;
+    for (int i = 0; i < 200000; ++i) {
+        std::string p = draw(pattern_chars, sizeof pattern_chars - 1, 8);
+        std::string s = draw(string_chars, i % 2 ? 2 : sizeof string_chars - 1, 10);
+        bool expected = ReferenceMatch(p.c_str(), s.c_str());
+        matches += expected;
+        ASSERT_EQ(matchWildcards(p.c_str(), s.c_str()), expected) << p << " vs " << s;
+    }
+    EXPECT_GT(matches, 1000);  // the cases were not all misses
+}
+
+TEST(Wildcards, ManyStarsFinish)
+{
+    // Backtracking at every star would take minutes here.
+    std::string pattern;
+    for (int i = 0; i < 30; ++i)
+        pattern += "*a";
+    pattern += "*b";
+    const std::string title(4000, 'a');
+    EXPECT_FALSE(matchWildcards(pattern.c_str(), title.c_str()));
+    EXPECT_TRUE(matchWildcards(pattern.c_str(), (title + "b").c_str()));
 }
 
 TEST(Wildcards, NullArguments)
