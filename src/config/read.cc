@@ -391,10 +391,6 @@ void ReadSubFunc(XEvent* eventp, ManagedWindow* tmp_win, int context, const char
         PipeCommand command;
         if (!command.Start(name)) {
             ortz_msg(ERR, who, "command '%s' not run", name.c_str());
-<<<<<<< HEAD
-        else
-            ortz_msg(ERR, who, "file '%s' not found in $HOME or %s", name.c_str(), DataDir().c_str());
-=======
             last_read_failed = true;
             return;
         }
@@ -409,8 +405,7 @@ void ReadSubFunc(XEvent* eventp, ManagedWindow* tmp_win, int context, const char
     std::string opened;
     FILE* f = OpenConfigFile(who, name, opened);
     if (!f) {
-        ortz_msg(ERR, who, "file '%s' not found in $HOME or %s", name.c_str(), ORTZ_DATADIR);
->>>>>>> hostile
+        ortz_msg(ERR, who, "file '%s' not found in $HOME or %s", name.c_str(), DataDir().c_str());
         last_read_failed = true;
         return;
     }
