@@ -354,12 +354,27 @@ void HandleLine(const char* line, XEvent* eventp, ManagedWindow* tmp_win, int co
 // Runs the logical lines of one source, nested one level deeper, until it
 // ends or the command line's budget of work is spent.
 template <class Gets>
-void RunLines(Gets&& gets, XEvent* eventp, ManagedWindow* tmp_win, int context, int origin)
+void RunLines(const std::string& where, Gets&& gets, XEvent* eventp, ManagedWindow* tmp_win,
+              int context, int origin)
 {
     ++nesting;
+    // Physical lines seen, so that diagnostics can say where a line began.
+    int ended = 0;
+    auto counting = [&gets, &ended](char* buf, int size) {
+        if (!gets(buf, size))
+            return false;
+        if (strchr(buf, '\n'))
+            ++ended;
+        return true;
+    };
     char line[kLineBuffer];
-    while (!WorkBudgetExceeded() && ReadLogicalLine(gets, line))
+    for (;;) {
+        const int first = ended + 1;
+        if (WorkBudgetExceeded() || !ReadLogicalLine(counting, line))
+            break;
+        MsgLineScope at(where, first);
         HandleLine(line, eventp, tmp_win, context, origin);
+    }
     --nesting;
 }
 
@@ -395,7 +410,8 @@ void ReadSubFunc(XEvent* eventp, ManagedWindow* tmp_win, int context, const char
             return;
         }
         ortz_file = name;
-        RunLines([&command](char* buf, int size) { return command.Gets(buf, size); }, eventp,
+        RunLines("output of '" + name + "'",
+                 [&command](char* buf, int size) { return command.Gets(buf, size); }, eventp,
                  tmp_win, context, origin);
         command.Finish(who, WorkBudgetExceeded());
         last_read_failed = false;
@@ -410,8 +426,8 @@ void ReadSubFunc(XEvent* eventp, ManagedWindow* tmp_win, int context, const char
         return;
     }
     ortz_file = opened;
-    RunLines([f](char* buf, int size) { return fgets(buf, size, f) != nullptr; }, eventp, tmp_win,
-             context, origin);
+    RunLines("file " + opened, [f](char* buf, int size) { return fgets(buf, size, f) != nullptr; },
+             eventp, tmp_win, context, origin);
     fclose(f);
     last_read_failed = false;
 }

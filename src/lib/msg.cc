@@ -3,8 +3,19 @@
 
 #include <cstdarg>
 #include <cstdio>
+#include <utility>
 
 void (*ErrorTextSink)(const std::string& text) = nullptr;
+
+static MsgLineScope* current_line = nullptr;
+
+MsgLineScope::MsgLineScope(std::string where, int line)
+    : where_(std::move(where)), line_(line), outer_(current_line)
+{
+    current_line = this;
+}
+
+MsgLineScope::~MsgLineScope() { current_line = outer_; }
 
 static const char* LevelPrefix(int level)
 {
@@ -39,6 +50,11 @@ void ortz_msg(int level, const char* id, const char* fmt, ...)
 
     const char* prefix = LevelPrefix(level);
     std::fprintf(stderr, "Ortzen: in function %s: %s%s\n", id, prefix, text.c_str());
+    if (current_line && !current_line->told_) {
+        current_line->told_ = true;
+        std::fprintf(stderr, "Ortzen: in function %s: (%s, line %d)\n", id,
+                     current_line->where_.c_str(), current_line->line_);
+    }
     std::fflush(stderr);
 
     if (level == ERR && ErrorTextSink) {

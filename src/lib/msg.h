@@ -11,3 +11,21 @@ void ortz_msg(int level, const char* id, const char* fmt, ...) __attribute__((fo
 
 // Where error copies go (set by the module subsystem).
 extern void (*ErrorTextSink)(const std::string& text);
+
+// The line of a file (or of a command's output) being run: the first
+// diagnostic it causes is followed by one more line saying where it is.
+// Scopes nest as reads do; the innermost one speaks.
+class MsgLineScope {
+public:
+    MsgLineScope(std::string where, int line);
+    ~MsgLineScope();
+    MsgLineScope(const MsgLineScope&) = delete;
+    MsgLineScope& operator=(const MsgLineScope&) = delete;
+
+private:
+    friend void ortz_msg(int, const char*, const char*, ...);
+    std::string where_;
+    int line_;
+    bool told_ = false;
+    MsgLineScope* outer_;
+};

@@ -215,6 +215,45 @@ def test_nested_reads_run_in_place(session):
     assert text.index("Before\n") < text.index("Inner\n") < text.index("After\n")
 
 
+def test_diagnostics_say_where_their_line_is(session):
+    # Line numbers count physical lines: a continued line is where it
+    # begins. A line causing two messages is placed once, after the first;
+    # a nested file and a command's output speak for their own lines.
+    # Names are those the search opened: Ortzen runs in its HOME here.
+    write(os.path.join(session.home, "inner.rc"), "\nInnerMark\n")
+    wm = session.start_wm(config=(
+        "# comment\n"
+        "Style \"x\" \\\n  Bogus, Worse\n"
+        "GotoPage 1\n"
+        "Read inner.rc\n"
+        "PipeRead \"echo Nop; echo PipedMark\"\n"
+        "GotoPage 1p 2\n"
+        "AddToFunc Twice I GotoPage 1\n"
+        "+ I GotoPage 2\n"
+        "Twice\n"
+        "TwiceDone\n"))
+    wm.expect_diag("ERROR", "executeModule", unknown("TwiceDone"))
+    place = re.compile(r"Ortzen: in function (\w+): (\(.*, line \d+\))$")
+    lines = wm.stderr().splitlines()
+    # Each place line follows a message of the same routine.
+    places = []
+    for before, line in zip(lines, lines[1:]):
+        m = place.match(line)
+        if m:
+            assert before.startswith(f"Ortzen: in function {m[1]}: ")
+            places.append((m[1], m[2]))
+    assert places == [
+        ("ProcessNewStyle", "(file .ortzOS2rc, line 2)"),
+        ("goto_page_func", "(file .ortzOS2rc, line 4)"),
+        ("executeModule", "(file inner.rc, line 2)"),
+        ("executeModule", "(output of 'echo Nop; echo PipedMark', line 2)"),
+        ("goto_page_func", "(file .ortzOS2rc, line 7)"),
+        ("goto_page_func", "(file .ortzOS2rc, line 10)"),
+        ("executeModule", "(file .ortzOS2rc, line 11)"),
+    ]
+    assert sum("GotoPage requires two arguments" in line for line in lines) == 3
+
+
 def test_a_file_that_reads_itself_ends(session):
     wm = session.start_wm(config="Loop\nRead .ortzOS2rc\n")
     wm.expect_diag("ERROR", "Read", r"'\.ortzOS2rc' not read: reads nested more than \d+ deep")
