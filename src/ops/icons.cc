@@ -17,6 +17,7 @@
 #include "decor/borders.h"
 #include "decor/frame.h"
 #include "decor/picture.h"
+#include "desktop/virtual.h"
 #include "lib/findiconfile.h"
 #include "lib/msg.h"
 #include "modules/module.h"
@@ -145,7 +146,14 @@ bool UseClientIconWindow(ManagedWindow* t)
     Window w = t->wm_hints->icon_window, root;
     int x, y;
     unsigned width, height, border, depth;
-    if (!XGetGeometry(dpy, w, &root, &x, &y, &width, &height, &border, &depth)) {
+    // Reparenting the client itself, the root, or a window Ortzen frames or
+    // owns, would lose or break it: such an icon window counts as unreadable.
+    XPointer known;
+    const bool taken = w == t->client_window || w == Scr.Root || w == Scr.NoFocusWin ||
+                       w == Scr.SizeWindow || IsPanFrame(w) ||
+                       XFindContext(dpy, w, OrtzContext, &known) == 0 ||
+                       XFindContext(dpy, w, MenuContext, &known) == 0;
+    if (taken || !XGetGeometry(dpy, w, &root, &x, &y, &width, &height, &border, &depth)) {
         ortz_msg(ERR, "GetIconWindow", "Help! Bad Icon Window!");
         return false;
     }

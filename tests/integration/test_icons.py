@@ -520,6 +520,32 @@ def test_bad_icon_window_is_reported_and_the_name_shown(session):
     assert label and not picture
 
 
+@pytest.mark.parametrize("which", ["itself", "root", "other client", "other frame"])
+def test_icon_window_that_is_no_icon_window_is_refused(session, which):
+    # Taking such a window as the icon would reparent a managed window, or
+    # the root, to the root: the client would be lost on its way back.
+    mod = session.module()
+    wm = session.start_wm()
+    other = Client(session, x=600, y=400, name="bystander")
+    other_frame = session.wait_framed(other.win)
+    c = hinted_client(session, "selficon", map=False)
+    icon = {"itself": c.win.id, "root": session.conn.screen().root.id,
+            "other client": other.win.id, "other frame": other_frame.id}[which]
+    c.win.set_wm_hints(flags=Xutil.IconWindowHint, icon_window=icon)
+    c.win.map()
+    c.d.flush()
+    frame = session.wait_framed(c.win)
+    mod.command("Iconify", window=c.win.id)
+    wait_state(session, c.win, ICONIC)
+    wm.expect_diag("ERROR", "GetIconWindow", "Help! Bad Icon Window!")
+    label, picture = icon_windows(mod, c.win)
+    assert label and not picture
+    mod.command("Iconify -1", window=c.win.id)
+    wait_state(session, c.win, NORMAL)
+    assert session.frame_of(c.win).id == frame.id and viewable(session, frame.id)
+    assert session.frame_of(other.win).id == other_frame.id and viewable(session, other_frame.id)
+
+
 def test_no_icon_style_iconifies_without_an_icon(session):
     mod = session.module()
     session.start_wm(config='Style "hidden" NoIcon\n')
