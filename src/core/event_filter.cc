@@ -2,7 +2,8 @@
 // substructure selection brings one for every frame made, moved, mapped,
 // restacked, reparented or destroyed, and a burst of new windows used to
 // queue tens of thousands of them at once, each a queue entry that Xlib
-// keeps for good.
+// keeps for good. Key and button events that a client sent are kept out
+// too: with them any client could run any binding or menu item.
 #include "core/events.h"
 #include "core/ortz.h"
 #include "decor/borders.h"
@@ -22,6 +23,8 @@ constexpr int kFiltered[] = {CreateNotify, ConfigureNotify, ReparentNotify, Grav
                              CirculateNotify, FocusOut};
 // Types whose root copies the handlers ignore.
 constexpr int kRootCopies[] = {MapNotify, UnmapNotify, DestroyNotify};
+// Input that only the user's devices may give.
+constexpr int kUserInput[] = {KeyPress, KeyRelease, ButtonPress, ButtonRelease};
 
 WireToEvent default_conversion[LASTEvent] = {};
 WireToEvent default_expose = nullptr;
@@ -65,6 +68,14 @@ Bool ConvertRootCopy(Display* d, XEvent* event, xEvent* wire)
     case DestroyNotify: return event->xdestroywindow.window == Scr.Root;
     default: return True;
     }
+}
+
+// A key or button event sent with SendEvent (the wire type's top bit).
+Bool ConvertUserInput(Display* d, XEvent* event, xEvent* wire)
+{
+    if (wire->u.u.type & 0x80)
+        return False;
+    return default_conversion[wire->u.u.type & 0x7f](d, event, wire);
 }
 
 // Xlib queues an event only when its conversion returns True. A type that
@@ -115,6 +126,9 @@ void DropUnhandledStructureEvents()
     for (int type : kRootCopies)
         if (!default_conversion[type])
             default_conversion[type] = XESetWireToEvent(dpy, type, ConvertRootCopy);
+    for (int type : kUserInput)
+        if (!default_conversion[type])
+            default_conversion[type] = XESetWireToEvent(dpy, type, ConvertUserInput);
     if (!default_expose)
         default_expose = XESetWireToEvent(dpy, Expose, ConvertExpose);
     if (!default_focus_in)

@@ -19,8 +19,8 @@ void InitEventHandlerJumpTable();
 
 // Stops Xlib from queueing events no handler acts on: the types without a
 // handler in the table (create, configure, reparent, gravity, circulate,
-// focus out) and the root's copies of its children's maps, unmaps and
-// destructions.
+// focus out), the root's copies of its children's maps, unmaps and
+// destructions, and key and button events a client sent with SendEvent.
 void DropUnhandledStructureEvents();
 
 // Takes every FocusIn event off the event queue, in one walk, and returns

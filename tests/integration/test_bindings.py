@@ -4,6 +4,7 @@ which binding a press runs, Caps Lock, removal lines, the Key parser."""
 import pytest
 from Xlib import X, XK
 from Xlib.ext import xtest
+from Xlib.protocol import event
 
 from conftest import wait_for
 from fake_input import click, tap
@@ -111,3 +112,26 @@ def test_unmodified_binding_does_not_fire_with_shift(session):
     assert wm.wait_exit() == 0
     assert not fired(wm, "F3")
     assert fired(wm, "F5")
+
+
+@pytest.mark.parametrize("kind", ["key", "button"])
+def test_input_a_client_sends_runs_no_binding(session, kind):
+    # Any client may send events to the root: only the user's own keys and
+    # buttons may run commands, or any client could run any Exec line.
+    conn = session.conn
+    wm = session.start_wm(config=f"Key F5 A A {mark('sent')}\nMouse 1 R A {mark('sent')}\n"
+                                 f"Key F6 A A {mark('real')}\n")
+    root = conn.screen().root
+    common = dict(time=X.CurrentTime, root=root, window=root, same_screen=1, child=X.NONE,
+                  root_x=5, root_y=5, event_x=5, event_y=5, state=0)
+    if kind == "key":
+        sent = event.KeyPress(detail=conn.keysym_to_keycode(XK.string_to_keysym("F5")), **common)
+        mask = X.KeyPressMask
+    else:
+        sent = event.ButtonPress(detail=1, **common)
+        mask = X.ButtonPressMask
+    root.send_event(sent, event_mask=mask)
+    conn.sync()
+    tap(conn, "F6")
+    wait_for(lambda: fired(wm, "real"), what="the real key's binding")
+    assert not fired(wm, "sent")

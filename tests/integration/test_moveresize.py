@@ -9,6 +9,7 @@ from Xlib.protocol import event
 from Xlib.ext import xtest
 
 from conftest import wait_event, wait_for
+from fake_input import tap
 
 @pytest.fixture(autouse=True)
 def impervious(session):
@@ -315,11 +316,11 @@ def test_escape_ends_a_resize_with_the_old_size(session, hand):
     DRAG_CONFIG + OPAQUE,
     DRAG_CONFIG + "OpaqueMoveSize 0\n",
 ], ids=["resize", "opaque-move", "outline-move"])
-def test_a_press_no_release_will_follow_starts_no_endless_drag(session, config):
-    # A client can send a press with no button held: the drag it starts
-    # would wait for ever, an outline's with the server grabbed. It ends at
-    # once, the frame and the pointer left as they were.
-    session.start_wm(config=config)
+def test_a_press_a_client_sends_starts_no_drag(session, bells, config):
+    # Any client can send a press to a title bar, even with no button held:
+    # bindings answer to the user's own input only. The key pressed after
+    # it (through XTEST) rings once Ortzen has dealt with the sent press.
+    session.start_wm(config=config + "Key F5 A A Beep\n")
     client, frame = framed(session, "xlogo", "-geometry", "200x150+300+200", name="xlogo")
     before = geometry(frame)
     conn = session.conn
@@ -335,15 +336,14 @@ def test_a_press_no_release_will_follow_starts_no_endless_drag(session, config):
         time=X.CurrentTime, root=root, window=title, same_screen=1, child=X.NONE,
         root_x=x, root_y=y, event_x=x - origin[0], event_y=y - origin[1], state=0, detail=1),
         event_mask=X.ButtonPressMask)
-    conn.flush()
-    # No request until the drag is over (see Hand): one held back by a drag
-    # that does not end would hang the test instead of failing it.
-    wait_event(conn, lambda e: e.type == X.MapNotify, what="the drag to start")
-    wait_event(conn, lambda e: e.type == X.UnmapNotify, what="the drag to end")
-    # Ortzen lets the pointer go just after the position window.
-    wait_for(lambda: root.grab_pointer(False, 0, X.GrabModeAsync, X.GrabModeAsync, X.NONE,
-                                       X.NONE, X.CurrentTime) == X.GrabSuccess,
-             what="the pointer free")
+    tap(conn, "F5")
+    bells.wait_count(1)
+    conn.sync()
+    # A drag would have shown the position window.
+    while conn.pending_events():
+        assert conn.next_event().type != X.MapNotify
+    assert root.grab_pointer(False, 0, X.GrabModeAsync, X.GrabModeAsync, X.NONE, X.NONE,
+                             X.CurrentTime) == X.GrabSuccess
     conn.ungrab_pointer(X.CurrentTime)
     assert geometry(frame) == before
 
