@@ -110,6 +110,9 @@ extern bool desperate;
 // function, 0..255 a module slot.
 void ExecuteFunction(const char* Action, ManagedWindow* tmp_win, XEvent* eventp, int context,
                      int Module);
+// The row of a command keyword (case folded), or null for a word that is
+// no built-in command.
+const FuncRow* FindCommand(const char* keyword);
 // The type code of a command line, matching keywords by prefix.
 int find_func_type(const char* action);
 // Substitutes $0..$9 from args, $w with the record's client window, $$.

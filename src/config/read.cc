@@ -26,10 +26,6 @@ std::vector<std::string> modlistroot;
 
 namespace {
 
-// One logical line, continuations included, fits in this buffer; a longer
-// one is cut here and its remainder read as the next line.
-constexpr int kLineBuffer = 1000;
-
 // A file that reads itself (directly or through others) would otherwise
 // recurse until the stack or the descriptors run out.
 constexpr int kMaxNesting = 16;
@@ -84,48 +80,15 @@ FILE* OpenConfigFile(const std::string& name, std::string& opened)
     return nullptr;
 }
 
-// Reads one logical line into buf: a physical line, joined with the lines
-// that follow while it ends in backslash and line feed. False at the end of
-// the input.
-bool ReadLogicalLine(FILE* f, char* buf)
-{
-    if (!fgets(buf, kLineBuffer, f))
-        return false;
-    DropCarriageReturns(buf);
-    for (;;) {
-        size_t len = strlen(buf);
-        if (len < 2 || buf[len - 1] != '\n' || buf[len - 2] != '\\')
-            break;
-        // The next part overwrites the backslash and the line feed.
-        int room = kLineBuffer - static_cast<int>(len);
-        if (room < 2)
-            break;
-        if (!fgets(buf + len - 2, room, f))
-            break;  // the input ended: the line stays as it was
-        DropCarriageReturns(buf + len - 2);
-    }
-    return true;
-}
-
 // Runs or stores one logical line.
 void HandleLine(const char* line, XEvent* eventp, ManagedWindow* tmp_win, int context, int origin)
 {
-    const char* p = line;
-    while (*p && IsSpace(*p))
-        ++p;
-    size_t n = strlen(p);
-    if (n <= 1) {
-        if (n == 1 && *p == '*')
-            AddToModList(p);
-        return;
+    const char* text = nullptr;
+    switch (ClassifyLine(line, &text)) {
+    case LineUse::Skip: break;
+    case LineUse::Store: AddToModList(text); break;
+    case LineUse::Run: ExecuteFunction(text, tmp_win, eventp, context, origin); break;
     }
-    if (*p == '#')
-        return;
-    if (*p == '*') {
-        AddToModList(p);
-        return;
-    }
-    ExecuteFunction(p, tmp_win, eventp, context, origin);
 }
 
 void ReadSubFunc(XEvent* eventp, ManagedWindow* tmp_win, int context, const char* action,
@@ -196,6 +159,40 @@ void ReadAndStart(XEvent* eventp, ManagedWindow* tmp_win, int context, const cha
 }
 
 }  // namespace
+
+bool ReadLogicalLine(FILE* f, char* buf)
+{
+    if (!fgets(buf, kLineBuffer, f))
+        return false;
+    DropCarriageReturns(buf);
+    for (;;) {
+        size_t len = strlen(buf);
+        if (len < 2 || buf[len - 1] != '\n' || buf[len - 2] != '\\')
+            break;
+        // The next part overwrites the backslash and the line feed.
+        int room = kLineBuffer - static_cast<int>(len);
+        if (room < 2)
+            break;
+        if (!fgets(buf + len - 2, room, f))
+            break;  // the input ended: the line stays as it was
+        DropCarriageReturns(buf + len - 2);
+    }
+    return true;
+}
+
+LineUse ClassifyLine(const char* line, const char** text)
+{
+    const char* p = line;
+    while (*p && IsSpace(*p))
+        ++p;
+    *text = p;
+    size_t n = strlen(p);
+    if (n <= 1)
+        return n == 1 && *p == '*' ? LineUse::Store : LineUse::Skip;
+    if (*p == '#')
+        return LineUse::Skip;
+    return *p == '*' ? LineUse::Store : LineUse::Run;
+}
 
 void ReadFile(XEvent* eventp, Window, ManagedWindow* tmp_win, int context, const char* action,
               int* Module)
