@@ -268,8 +268,10 @@ void AcceptModuleConnection(int slot)
 ModuleMessage ReadModuleMessage(int fd)
 {
     ModuleMessage m;
-    if (ReadNow(fd, &m.length, sizeof m.length) < sizeof m.length)
+    if (ReadNow(fd, &m.length, sizeof m.length) < sizeof m.length) {
+        m.length = 0;  // a cut-off length says nothing
         return m;
+    }
     if (m.length < 0) {
         m.result = ModuleMessage::NegativeLength;
         return m;
