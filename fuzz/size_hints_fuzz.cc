@@ -83,8 +83,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     unsigned char* prop = nullptr;
     // Capture reads WM_NORMAL_HINTS with 18 units and WM_HINTS with 9.
     const Reply normal = MakeReply(format, type, data + 8, size - 8, 18);
-    if (PropertyFromReply(normal.get(), 18, XA_WM_SIZE_HINTS, &atype, &aformat, &n, &after, &prop) ==
-            Success &&
+    if (PropertyFromReply(normal.get(), 18, XA_WM_SIZE_HINTS, &atype, &aformat, &n, &after,
+                          &prop) == Success &&
         Accept32(atype, aformat, n, prop, XA_WM_SIZE_HINTS, 15)) {
         XSizeHints h{};
         long supplied = 0;

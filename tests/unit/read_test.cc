@@ -42,13 +42,15 @@ TEST(ReadLines, LogicalLinesAndTheirUse)
     } cases[] = {
         {"run, store and skip", "Beep\n  *Pager: Rows 2\n# comment\n\n  \n*\nx\n",
          {{LineUse::Run, "Beep\n"}, {LineUse::Store, "*Pager: Rows 2\n"}, {LineUse::Skip, ""},
-          {LineUse::Skip, ""}, {LineUse::Skip, ""}, {LineUse::Store, "*\n"}, {LineUse::Run, "x\n"}}},
+          {LineUse::Skip, ""}, {LineUse::Skip, ""}, {LineUse::Store, "*\n"},
+          {LineUse::Run, "x\n"}}},
         {"a lone star at the end", "*", {{LineUse::Store, "*"}}},
         {"continuations and carriage returns", "Style \"a\" \\\r\n  NoTitle\r\nBeep",
          {{LineUse::Run, "Style \"a\"   NoTitle\n"}, {LineUse::Run, "Beep"}}},
         {"a continuation at the end", "Beep \\\n", {{LineUse::Run, "Beep \\\n"}}},
         {"a line longer than the buffer is cut", std::string(kLineBuffer + 10, 'a') + "\n",
-         {{LineUse::Run, std::string(kLineBuffer - 1, 'a')}, {LineUse::Run, std::string(11, 'a') + "\n"}}},
+         {{LineUse::Run, std::string(kLineBuffer - 1, 'a')},
+          {LineUse::Run, std::string(11, 'a') + "\n"}}},
     };
     for (Case& c : cases) {
         FILE* f = fmemopen(c.input.data(), c.input.size(), "r");
