@@ -1,11 +1,14 @@
 # Ortzen: the two set-up commands and a few conveniences.
 #   make run    install what is missing, build, run the window manager
 #   make test   install what is missing, build, run every test
+#   make fuzz   build the fuzz targets and run each for FUZZ_SECONDS (default 30)
 BUILD ?= build
 ASAN_BUILD ?= build-asan
+FUZZ_BUILD ?= build-fuzz
+FUZZ_SECONDS ?= 30
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: all deps build build-asan run test bench install package clean
+.PHONY: all deps build build-asan run test fuzz bench install package clean
 
 all: build
 
@@ -26,6 +29,9 @@ run: build
 test: build build-asan
 	@./scripts/test.sh $(BUILD) $(ASAN_BUILD)
 
+fuzz: deps
+	@FUZZ_SECONDS=$(FUZZ_SECONDS) JOBS=$(JOBS) ./scripts/fuzz.sh $(FUZZ_BUILD)
+
 bench: build
 	@./bench/run.sh $(BUILD)
 
@@ -36,4 +42,4 @@ package: build
 	@cd $(BUILD) && cpack
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD)

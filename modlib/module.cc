@@ -3,11 +3,9 @@
 #include "ortzen/module.h"
 
 #include <sys/socket.h>
-#include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
-#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -234,58 +232,6 @@ bool Module::Run(std::string_view command, std::vector<Packet>* seen, uint32_t w
             seen->push_back(std::move(*p));
     }
     return false;
-}
-
-std::string CommandSocketPath(const char* display)
-{
-    const char* base = getenv("XDG_RUNTIME_DIR");
-    if (!base || !*base)
-        base = getenv("TMPDIR");
-    if (!base || !*base)
-        base = "/tmp";
-    // ":1", ":1.0", "unix:1" and "localhost:1.0" are the same display here.
-    std::string d = display ? display : "";
-    std::string host, number;
-    size_t colon = d.rfind(':');
-    if (colon == std::string::npos) {
-        number = d;
-    } else {
-        host = d.substr(0, colon);
-        number = d.substr(colon + 1);
-        size_t dot = number.find('.');
-        if (dot != std::string::npos)
-            number.resize(dot);
-    }
-    if (host == "unix" || host == "localhost")
-        host.clear();
-    std::string name = host.empty() ? number : host + "-" + number;
-    for (char& c : name)
-        if (!(isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '.' || c == '_'))
-            c = '_';
-    return std::string(base) + "/ortzen-cmd-" + std::to_string(getuid()) + "/display-" + name;
-}
-
-bool PrepareCommandSocketDir(const std::string& socket_path, bool create, std::string* error)
-{
-    std::string dir = socket_path.substr(0, socket_path.rfind('/'));
-    if (create && mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) {
-        if (error)
-            *error = "cannot create " + dir + ": " + strerror(errno);
-        return false;
-    }
-    struct stat st {};
-    if (lstat(dir.c_str(), &st) != 0) {
-        if (error)
-            *error = dir + ": " + strerror(errno);
-        return false;
-    }
-    // Anyone who could write here could stand in for the server.
-    if (!S_ISDIR(st.st_mode) || st.st_uid != getuid() || (st.st_mode & 077) != 0) {
-        if (error)
-            *error = dir + " is not a private directory of this user (it must be mode 0700)";
-        return false;
-    }
-    return true;
 }
 
 }  // namespace ortzen

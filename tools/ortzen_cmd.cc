@@ -1,6 +1,7 @@
 // ortzen-cmd: runs command lines in the Ortzen of a display and prints what
 // they answer, or lists the managed windows. It talks to the OrtzenCmd
 // module over the user's private per-display socket.
+#include <X11/Xlib.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -104,11 +105,24 @@ int main(int argc, char** argv)
         return 64;
     }
 
-    std::string path = ortzen::CommandSocketPath(display);
+    // The user's runtime directory holds the socket at a fixed name; else
+    // the server names its private directory on the display.
+    std::string path = ortzen_cmd::RuntimeSocketPath(display);
+    if (path.empty() || access(path.c_str(), F_OK) != 0) {
+        Display* x = XOpenDisplay(display);
+        if (!x)
+            return NoOrtzen(display, "cannot open the display");
+        std::string published = ortzen_cmd::PublishedSocketPath(x);
+        XCloseDisplay(x);
+        if (published.empty())
+            return NoOrtzen(display, path.empty() ? "the display names no command socket"
+                                                  : "nothing listens at " + path);
+        path = published;
+    }
     std::string why;
     if (access(path.c_str(), F_OK) != 0)
         return NoOrtzen(display, "nothing listens at " + path);
-    if (!ortzen::PrepareCommandSocketDir(path, false, &why)) {
+    if (!ortzen_cmd::CheckSocket(path, &why)) {
         fprintf(stderr, "ortzen-cmd: %s\n", why.c_str());
         return 2;
     }

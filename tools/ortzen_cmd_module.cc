@@ -1,7 +1,9 @@
 // OrtzenCmd: the module behind ortzen-cmd. Ortzen starts it ("Module
 // OrtzenCmd"); it listens on a per-user, per-display socket in a private
-// directory, runs the command lines ortzen-cmd sends through Ortzen and
-// answers with what Ortzen reported.
+// directory that it names on the display's root window, runs the command
+// lines ortzen-cmd sends through Ortzen and answers with what Ortzen
+// reported.
+#include <X11/Xlib.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/file.h>
@@ -274,6 +276,10 @@ int Listen(const std::string& path)
     return fd;
 }
 
+volatile sig_atomic_t stopping = 0;
+
+void Stop(int) { stopping = 1; }
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -282,29 +288,64 @@ int main(int argc, char** argv)
     ortzen::Module m = ortzen::Module::OpenOrExit(argc, argv);
     if (argc > 0 && argv[0])
         program = argv[0];
+    // Ended by a signal, the server still takes its socket away.
+    struct sigaction stop {};
+    stop.sa_handler = Stop;
+    for (int sig : {SIGTERM, SIGINT, SIGHUP})
+        sigaction(sig, &stop, nullptr);
 
     const char* display = getenv("DISPLAY");
-    std::string path = ortzen::CommandSocketPath(display);
     std::string error;
-    if (!ortzen::PrepareCommandSocketDir(path, true, &error)) {
+    // A directory at a fixed name in the runtime directory, else one of
+    // our own that nobody can have planted, removed again when we end.
+    std::string path = ortzen_cmd::RuntimeSocketPath(display);
+    std::string own_dir;
+    if (path.empty()) {
+        own_dir = ortzen_cmd::MakePrivateDir(&error);
+        if (own_dir.empty()) {
+            fprintf(stderr, "%s: %s\n", program, error.c_str());
+            return 1;
+        }
+        path = own_dir + "/" + ortzen_cmd::SocketName(display);
+    } else if (!ortzen_cmd::PrepareSocketDir(path, true, &error)) {
         fprintf(stderr, "%s: %s\n", program, error.c_str());
+        return 1;
+    }
+    auto remove_own_dir = [&] {
+        if (own_dir.empty())
+            return;
+        unlink(path.c_str());
+        unlink((path + ".lock").c_str());
+        rmdir(own_dir.c_str());
+    };
+    Display* x = XOpenDisplay(display);
+    if (!x && !own_dir.empty()) {
+        fprintf(stderr, "%s: cannot open display %s to name the socket\n", program,
+                display ? display : "");
+        remove_own_dir();
         return 1;
     }
     int lock = TakeLock(path);
     if (lock < 0) {
         fprintf(stderr, "%s: another command server runs for display %s\n", program,
                 display ? display : "");
+        remove_own_dir();
         return 1;
     }
     int listener = Listen(path);
     if (listener < 0) {
         fprintf(stderr, "%s: cannot listen at %s: %s\n", program, path.c_str(), strerror(errno));
+        remove_own_dir();
         return 1;
     }
+    // Published in either case: a shell without the runtime directory in
+    // its environment still finds the socket.
+    if (x)
+        ortzen_cmd::PublishSocketPath(x, path);
     std::string mask = "set_mask " + std::to_string(kMask);
     bool alive = m.Run(mask);
 
-    while (alive) {
+    while (alive && !stopping) {
         pollfd fds[2] = {{m.fd(), POLLIN, 0}, {listener, POLLIN, 0}};
         if (poll(fds, 2, -1) < 0) {
             if (errno == EINTR)
@@ -323,8 +364,13 @@ int main(int argc, char** argv)
             }
         }
     }
+    if (x) {
+        ortzen_cmd::WithdrawSocketPath(x, path);
+        XCloseDisplay(x);
+    }
     unlink(path.c_str());
     close(listener);
     close(lock);
+    remove_own_dir();
     return 0;
 }

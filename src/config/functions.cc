@@ -147,6 +147,14 @@ std::string expand(const char* input, const char* const args[10], ManagedWindow*
     return out;
 }
 
+const FuncRow* FindCommand(const char* keyword)
+{
+    for (const FuncRow* row = func_config; row->keyword[0]; ++row)
+        if (ortz::strcasecmp(keyword, row->keyword) == 0)
+            return row;
+    return nullptr;
+}
+
 int find_func_type(const char* action)
 {
     for (const FuncRow* row = func_config; row->keyword[0]; ++row) {
@@ -237,10 +245,7 @@ void ExecuteFunction(const char* Action, ManagedWindow* tmp_win, XEvent* eventp,
     std::string keyword;
     const char* rest = GetNextToken(line.c_str(), keyword);
 
-    const FuncRow* found = nullptr;
-    for (const FuncRow* row = func_config; row->keyword[0] && !found; ++row)
-        if (ortz::strcasecmp(keyword.c_str(), row->keyword) == 0)
-            found = row;
+    const FuncRow* found = FindCommand(keyword.c_str());
 
     if (found && found->action) {
         found->action(eventp, w, tmp_win, context, rest, &Module);

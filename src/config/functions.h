@@ -142,6 +142,9 @@ private:
 bool ChargeNestedCall(const char* what);
 // True once the current top-level command line has spent its budget.
 bool WorkBudgetExceeded();
+// The row of a command keyword (case folded), or null for a word that is
+// no built-in command.
+const FuncRow* FindCommand(const char* keyword);
 // The type code of a command line, matching keywords by prefix.
 int find_func_type(const char* action);
 // Substitutes $0..$9 from args, $w with the record's client window, $$.

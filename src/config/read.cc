@@ -34,10 +34,6 @@ std::vector<std::string> modlistroot;
 
 namespace {
 
-// One logical line, continuations included, fits in this buffer; a longer
-// one is cut here and its remainder read as the next line.
-constexpr int kLineBuffer = 1000;
-
 // A file that reads itself (directly or through others) would otherwise
 // recurse until the stack or the descriptors run out.
 constexpr int kMaxNesting = 16;
@@ -142,7 +138,7 @@ FILE* OpenConfigFile(const char* who, const std::string& name, std::string& open
 // that follow while it ends in backslash and line feed. False at the end of
 // the input. gets(buf, size) reads one physical line as fgets does.
 template <class Gets>
-bool ReadLogicalLine(Gets&& gets, char* buf)
+bool ReadLogicalLineFrom(Gets&& gets, char* buf)
 {
     if (!gets(buf, kLineBuffer))
         return false;
@@ -333,22 +329,12 @@ void PipeCommand::Finish(const char* who, bool abandon)
 // Runs or stores one logical line.
 void HandleLine(const char* line, XEvent* eventp, ManagedWindow* tmp_win, int context, int origin)
 {
-    const char* p = line;
-    while (*p && IsSpace(*p))
-        ++p;
-    size_t n = strlen(p);
-    if (n <= 1) {
-        if (n == 1 && *p == '*')
-            AddToModList(p);
-        return;
+    const char* text = nullptr;
+    switch (ClassifyLine(line, &text)) {
+    case LineUse::Skip: break;
+    case LineUse::Store: AddToModList(text); break;
+    case LineUse::Run: ExecuteFunction(text, tmp_win, eventp, context, origin); break;
     }
-    if (*p == '#')
-        return;
-    if (*p == '*') {
-        AddToModList(p);
-        return;
-    }
-    ExecuteFunction(p, tmp_win, eventp, context, origin);
 }
 
 // Runs the logical lines of one source, nested one level deeper, until it
@@ -370,7 +356,7 @@ void RunLines(const std::string& where, Gets&& gets, XEvent* eventp, ManagedWind
     char line[kLineBuffer];
     for (;;) {
         const int first = ended + 1;
-        if (WorkBudgetExceeded() || !ReadLogicalLine(counting, line))
+        if (WorkBudgetExceeded() || !ReadLogicalLineFrom(counting, line))
             break;
         MsgLineScope at(where, first);
         HandleLine(line, eventp, tmp_win, context, origin);
@@ -451,6 +437,26 @@ void ReadAndStart(XEvent* eventp, ManagedWindow* tmp_win, int context, const cha
 }
 
 }  // namespace
+
+bool ReadLogicalLine(FILE* f, char* buf)
+{
+    return ReadLogicalLineFrom([f](char* b, int size) { return fgets(b, size, f) != nullptr; },
+                               buf);
+}
+
+LineUse ClassifyLine(const char* line, const char** text)
+{
+    const char* p = line;
+    while (*p && IsSpace(*p))
+        ++p;
+    *text = p;
+    size_t n = strlen(p);
+    if (n <= 1)
+        return n == 1 && *p == '*' ? LineUse::Store : LineUse::Skip;
+    if (*p == '#')
+        return LineUse::Skip;
+    return *p == '*' ? LineUse::Store : LineUse::Run;
+}
 
 void ReadFile(XEvent* eventp, Window, ManagedWindow* tmp_win, int context, const char* action,
               int* Module)

@@ -3,6 +3,7 @@
 // store, which modules fetch with Send_ConfigInfo.
 #pragma once
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,19 @@ extern std::string ortz_file;
 // The stored module configuration lines, in the order added, each exactly as
 // given (a line from a file keeps its trailing line feed).
 extern std::vector<std::string> modlistroot;
+
+// One logical line, continuations included, fits in this buffer; a longer
+// one is cut there and its remainder read as the next line.
+constexpr int kLineBuffer = 1000;
+// Reads one logical line into buf (kLineBuffer bytes): a physical line,
+// joined with the lines that follow while it ends in backslash and line
+// feed; a carriage return before a line feed is dropped. False at the end
+// of the input.
+bool ReadLogicalLine(FILE* f, char* buf);
+// What Read does with a logical line: skip it (blank, comment), store it
+// (a '*' line) or run it. text is the line without its leading blanks.
+enum class LineUse { Skip, Store, Run };
+LineUse ClassifyLine(const char* line, const char** text);
 
 // Appends a copy of text, untouched, to the module configuration store.
 void AddToModList(const char* text);

@@ -95,48 +95,44 @@ void GetWindowSizeHints(ManagedWindow* t)
     if (!ClientHasProperty(XA_WM_NORMAL_HINTS) ||
         !GetWMNormalHints(t->client_window, h, supplied))
         h.flags = 0;
-    if (h.flags & PResizeInc) {
-        // Sizes are divided by the increments later: never let them be 0 or
-        // negative.
-        if (h.width_inc <= 0)
-            h.width_inc = 1;
-        if (h.height_inc <= 0)
-            h.height_inc = 1;
-    } else {
-        h.width_inc = h.height_inc = 1;
+    NormalizeSizeHints(h);
+}
+
+void NormalizeSizeHints(XSizeHints& h)
+{
+    // No window can be larger than X can place; a value outside what a
+    // window can have counts as not given, one dimension at a time.
+    constexpr int kLargest = 32767;
+    auto plausible = [](int v, int least) { return v >= least && v <= kLargest; };
+    struct Dimension {
+        int &min, &max, &base, &inc;
+    };
+    for (Dimension d : {Dimension{h.min_width, h.max_width, h.base_width, h.width_inc},
+                        Dimension{h.min_height, h.max_height, h.base_height, h.height_inc}}) {
+        const bool has_min = (h.flags & PMinSize) && plausible(d.min, 0);
+        const bool has_base = (h.flags & PBaseSize) && plausible(d.base, 0);
+        const bool has_max = (h.flags & PMaxSize) && plausible(d.max, 1);
+        // Sizes are divided by the increments later.
+        if (!((h.flags & PResizeInc) && plausible(d.inc, 1)))
+            d.inc = 1;
+        if (!has_base)
+            d.base = has_min ? d.min : 0;
+        if (!has_min)
+            d.min = d.base;
+        if (!has_max || d.max < d.min)
+            d.max = kLargest;
+        if (d.min <= 0)
+            d.min = 1;
     }
-    if (!(h.flags & PBaseSize)) {
-        if (h.flags & PMinSize) {
-            h.base_width = h.min_width;
-            h.base_height = h.min_height;
-        } else {
-            h.base_width = h.base_height = 0;
-        }
-    }
-    if (!(h.flags & PMinSize)) {
-        h.min_width = h.base_width;
-        h.min_height = h.base_height;
-    }
-    if (!(h.flags & PMaxSize)) {
-        h.max_width = 32767;
-        h.max_height = 32767;
-    }
-    if (h.max_width < h.min_width)
-        h.max_width = 32767;
-    if (h.max_height < h.min_height)
-        h.max_height = 32767;
-    if (h.min_height <= 0)
-        h.min_height = 1;
-    if (h.min_width <= 0)
-        h.min_width = 1;
     if (!(h.flags & PWinGravity)) {
         h.win_gravity = NorthWestGravity;
         h.flags |= PWinGravity;
     }
-    // Aspect ratios with a zero term are meaningless; drop them rather than
-    // divide by them later.
-    if ((h.flags & PAspect) && (h.min_aspect.x <= 0 || h.min_aspect.y <= 0 ||
-                                h.max_aspect.x <= 0 || h.max_aspect.y <= 0))
+    // A ratio with a zero term would be divided by; one beyond any window
+    // size cannot be kept.
+    if ((h.flags & PAspect) &&
+        !(plausible(h.min_aspect.x, 1) && plausible(h.min_aspect.y, 1) &&
+          plausible(h.max_aspect.x, 1) && plausible(h.max_aspect.y, 1)))
         h.flags &= ~PAspect;
 }
 

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 
 #include <cstddef>
 #include <string>
@@ -16,10 +17,15 @@ ManagedWindow* AddWindow(Window w);
 // old form of the property, typed WM_PROTOCOLS). Bits are only ever added.
 void FetchWmProtocols(ManagedWindow* tmp_win);
 
-// Reads WM_NORMAL_HINTS and makes them safe to compute with: increments of
-// at least 1, a base and minimum size, a maximum not below the minimum, a
-// gravity.
+// Reads WM_NORMAL_HINTS into the record, normalised.
 void GetWindowSizeHints(ManagedWindow* tmp_win);
+
+// Makes size hints safe to compute with: increments of at least 1, a base
+// and a minimum size, a maximum not below the minimum (32767 when none), a
+// gravity, and an aspect ratio only with terms of 1 to 32767. A minimum or
+// base outside 0..32767, a maximum outside 1..32767 or an increment
+// outside 1..32767 counts as not given, for that dimension alone.
+void NormalizeSizeHints(XSizeHints& hints);
 
 // Whether the window being captured carries the property (read with all
 // the others at the start of the capture, so that absent properties cost

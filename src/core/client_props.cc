@@ -182,17 +182,12 @@ const CaptureReads::Answer* CaptureReads::Find(Window w, Atom property, long len
     return nullptr;
 }
 
-int GetWindowProperty(Window w, Atom property, long length, Bool del, Atom req_type,
+int PropertyFromReply(const xcb_get_property_reply_t* r, long length, Atom req_type,
                       Atom* actual_type, int* actual_format, unsigned long* nitems,
                       unsigned long* bytes_after, unsigned char** prop)
 {
-    const CaptureReads::Answer* a = CaptureReads::Find(w, property, length);
-    if (!a)
-        return XGetWindowProperty(dpy, w, property, 0L, length, del, req_type, actual_type,
-                                  actual_format, nitems, bytes_after, prop);
     *prop = nullptr;
     *nitems = *bytes_after = 0;
-    const xcb_get_property_reply_t* r = a->reply.get();
     if (!r)
         return BadWindow;
     *actual_type = r->type;
@@ -213,11 +208,28 @@ int GetWindowProperty(Window w, Atom property, long length, Bool del, Atom req_t
     *nitems = bytes / static_cast<unsigned long>(r->format / 8);
     *bytes_after = total - bytes;
     *prop = XlibCopy(xcb_get_property_value(r), r->format, *nitems);
-    if (!*prop)
-        return BadAlloc;
-    if (del && *bytes_after == 0)
+    return *prop ? Success : BadAlloc;
+}
+
+int GetWindowProperty(Window w, Atom property, long length, Bool del, Atom req_type,
+                      Atom* actual_type, int* actual_format, unsigned long* nitems,
+                      unsigned long* bytes_after, unsigned char** prop)
+{
+    const CaptureReads::Answer* a = CaptureReads::Find(w, property, length);
+    if (!a)
+        return XGetWindowProperty(dpy, w, property, 0L, length, del, req_type, actual_type,
+                                  actual_format, nitems, bytes_after, prop);
+    int status = PropertyFromReply(a->reply.get(), length, req_type, actual_type, actual_format,
+                                   nitems, bytes_after, prop);
+    if (status == Success && *prop && del && *bytes_after == 0)
         XDeleteProperty(dpy, w, property);
-    return Success;
+    return status;
+}
+
+bool Accept32(Atom actual_type, int actual_format, unsigned long items, const void* data,
+              Atom type, unsigned long min_items)
+{
+    return actual_type == type && actual_format == 32 && items >= min_items && data;
 }
 
 namespace {
@@ -235,7 +247,7 @@ XPtr<long> Read32(Window w, Atom property, long length, Atom type, unsigned long
                           &data) != Success)
         return nullptr;
     XPtr<long> owned(reinterpret_cast<long*>(data));
-    if (atype != type || aformat != 32 || items < min_items || !data) {
+    if (!Accept32(atype, aformat, items, data, type, min_items)) {
         items = 0;
         return nullptr;
     }
@@ -268,17 +280,14 @@ const int32_t* Items32(const xcb_get_property_reply_t* r, Atom type, int min_ite
 
 }  // namespace
 
-XWMHints* GetWMHints(Window w)
+XWMHints* DecodeWMHints(const long* v, unsigned long n)
 {
-    unsigned long n = 0;
     // Hints from before the window group was added have 8 items.
-    XPtr<long> p = Read32(w, XA_WM_HINTS, 9, XA_WM_HINTS, 8, n);
-    if (!p)
+    if (!v || n < 8)
         return nullptr;
     auto* h = static_cast<XWMHints*>(std::calloc(1, sizeof(XWMHints)));
     if (!h)
         return nullptr;
-    const long* v = p.get();
     h->flags = v[0];
     h->input = v[1] ? True : False;
     h->initial_state = Int32(v[2]);
@@ -291,14 +300,18 @@ XWMHints* GetWMHints(Window w)
     return h;
 }
 
-bool GetWMNormalHints(Window w, XSizeHints& h, long& supplied)
+XWMHints* GetWMHints(Window w)
 {
     unsigned long n = 0;
+    XPtr<long> p = Read32(w, XA_WM_HINTS, 9, XA_WM_HINTS, 8, n);
+    return p ? DecodeWMHints(p.get(), n) : nullptr;
+}
+
+bool DecodeWMNormalHints(const long* v, unsigned long n, XSizeHints& h, long& supplied)
+{
     // Hints from before base size and gravity were added have 15 items.
-    XPtr<long> p = Read32(w, XA_WM_NORMAL_HINTS, 18, XA_WM_SIZE_HINTS, 15, n);
-    if (!p)
+    if (!v || n < 15)
         return false;
-    const long* v = p.get();
     h.flags = v[0];
     h.x = Int32(v[1]);
     h.y = Int32(v[2]);
@@ -323,6 +336,13 @@ bool GetWMNormalHints(Window w, XSizeHints& h, long& supplied)
     }
     h.flags &= supplied;
     return true;
+}
+
+bool GetWMNormalHints(Window w, XSizeHints& h, long& supplied)
+{
+    unsigned long n = 0;
+    XPtr<long> p = Read32(w, XA_WM_NORMAL_HINTS, 18, XA_WM_SIZE_HINTS, 15, n);
+    return p && DecodeWMNormalHints(p.get(), n, h, supplied);
 }
 
 bool GetClassHint(Window w, XClassHint& out)

@@ -50,6 +50,22 @@ int GetWindowProperty(Window w, Atom property, long length, Bool del, Atom req_t
                       Atom* actual_type, int* actual_format, unsigned long* nitems,
                       unsigned long* bytes_after, unsigned char** prop);
 
+// The pure parts of the readers, apart for tests and fuzzing.
+struct xcb_get_property_reply_t;
+// What XGetWindowProperty from offset 0 with this length and type returns
+// for a property whose raw reply is r (null: the window is gone).
+int PropertyFromReply(const xcb_get_property_reply_t* r, long length, Atom req_type,
+                      Atom* actual_type, int* actual_format, unsigned long* nitems,
+                      unsigned long* bytes_after, unsigned char** prop);
+// Whether a reader of 32-bit items takes a property's value: the type it
+// wants, format 32, at least min_items items.
+bool Accept32(Atom actual_type, int actual_format, unsigned long items, const void* data,
+              Atom type, unsigned long min_items);
+// WM_HINTS and WM_NORMAL_HINTS from n items as Xlib hands them out; null
+// (false) when too short. The WM_HINTS record is freed with XFree.
+XWMHints* DecodeWMHints(const long* items, unsigned long n);
+bool DecodeWMNormalHints(const long* items, unsigned long n, XSizeHints& hints, long& supplied);
+
 // The ICCCM readers, each answering as its Xlib namesake does.
 XWMHints* GetWMHints(Window w);  // freed with XFree; null without hints
 bool GetWMNormalHints(Window w, XSizeHints& hints, long& supplied);

@@ -95,6 +95,9 @@ static void PlaceHandles(ManagedWindow* t, int w, int h)
 
 void SetupFrame(ManagedWindow* t, int x, int y, int w, int h, bool send_configure)
 {
+    // The record holds no size X cannot, so the sums below stay in range.
+    w = std::clamp(w, 1, 0xffff);
+    h = std::clamp(h, 1, 0xffff);
     if (!(t->flags & IS_MAXIMIZED)) {
         t->normal_x = x;
         t->normal_y = y;

@@ -10,6 +10,7 @@
 
 #include <X11/Xlib.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -262,57 +263,75 @@ void AcceptModuleConnection(int slot)
     readPipes[slot] = writePipes[slot] = conn;
 }
 
+ModuleMessage ReadModuleMessage(int fd)
+{
+    ModuleMessage m;
+    if (ReadNow(fd, &m.length, sizeof m.length) < sizeof m.length) {
+        m.length = 0;  // a cut-off length says nothing
+        return m;
+    }
+    if (m.length < 0) {
+        m.result = ModuleMessage::NegativeLength;
+        return m;
+    }
+    const size_t keep = std::min(static_cast<size_t>(m.length), size_t{kMaxModuleCommand});
+    const size_t skip = static_cast<size_t>(m.length) - keep;
+    m.text.resize(keep);
+    if (ReadNow(fd, m.text.data(), keep) < keep || !SkipNow(fd, skip))
+        return m;
+    uint32_t cont = 0;
+    if (ReadNow(fd, &cont, sizeof cont) < sizeof cont)
+        return m;
+    m.last = cont == 0;
+    m.result = ModuleMessage::Complete;
+    return m;
+}
+
+ModuleTextUse ClassifyModuleText(const char* text)
+{
+    if (text[0] == '\0')
+        return ModuleTextUse::Ignore;
+    if (text[0] == '*')
+        return ModuleTextUse::Store;
+    if (ortz::strncasecmp(text, "KillMe", 6) == 0)
+        return ModuleTextUse::KillMe;
+    return ortz::strncasecmp(text, "popup", 5) == 0 ? ModuleTextUse::RunAsPress
+                                                    : ModuleTextUse::RunAsRelease;
+}
+
 void HandleModuleInput(unsigned long window, int slot)
 {
     if (!SlotInUse(slot))
         return;
-    int fd = readPipes[slot];
-
-    int32_t length = 0;
-    if (ReadNow(fd, &length, sizeof length) < sizeof length) {
+    const ModuleMessage m = ReadModuleMessage(readPipes[slot]);
+    if (m.result == ModuleMessage::NegativeLength)
+        ortz_msg(ERR, "HandleModuleInput", "Module command has a negative length (%d)", m.length);
+    else if (m.length > kMaxModuleCommand)
+        ortz_msg(ERR, "HandleModuleInput", "Module command is too big (%d)", m.length);
+    if (m.result != ModuleMessage::Complete) {
         KillModule(slot, 11);
         return;
     }
-    if (length < 0) {
-        ortz_msg(ERR, "HandleModuleInput", "Module command has a negative length (%d)", length);
-        KillModule(slot, 12);
-        return;
-    }
-    size_t keep = static_cast<size_t>(length), skip = 0;
-    if (length > kMaxModuleCommand) {
-        ortz_msg(ERR, "HandleModuleInput", "Module command is too big (%d)", length);
-        keep = kMaxModuleCommand;
-        skip = static_cast<size_t>(length) - keep;
-    }
     module_slots[static_cast<size_t>(slot)].state = 1;
-
-    char text[kMaxModuleCommand + 1] = {};
-    if (ReadNow(fd, text, keep) < keep || !SkipNow(fd, skip)) {
-        KillModule(slot, 13);
-        return;
-    }
-    text[keep] = '\0';
-    uint32_t cont = 0;
-    if (ReadNow(fd, &cont, sizeof cont) < sizeof cont) {
-        KillModule(slot, 14);
-        return;
-    }
-    if (cont == 0)
+    if (m.last)
         KillModule(slot, 15);
 
-    if (text[0] == '\0')
+    // The text ends at its first NUL, as a C string does.
+    const char* text = m.text.c_str();
+    const ModuleTextUse use = ClassifyModuleText(text);
+    if (use == ModuleTextUse::Ignore)
         return;
-    if (text[0] == '*') {
+    if (use == ModuleTextUse::Store) {
         AddToModList(text);
         return;
     }
-    if (ortz::strncasecmp(text, "KillMe", 6) == 0) {
+    if (use == ModuleTextUse::KillMe) {
         KillModule(slot, 16);
         return;
     }
 
     XEvent ev{};
-    ev.xbutton.type = ortz::strncasecmp(text, "popup", 5) == 0 ? ButtonPress : ButtonRelease;
+    ev.xbutton.type = use == ModuleTextUse::RunAsPress ? ButtonPress : ButtonRelease;
     ev.xbutton.display = dpy;
     ev.xbutton.window = static_cast<Window>(window);
     ev.xbutton.root = Scr.Root;

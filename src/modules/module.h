@@ -53,6 +53,21 @@ bool ModuleListening(int slot);
 void AcceptModuleConnection(int slot);
 // Runs one message whose window word has been read.
 void HandleModuleInput(unsigned long window, int slot);
+
+// The rest of a message after its window word, as read from a module.
+struct ModuleMessage {
+    enum Result { Complete, Cut, NegativeLength } result = Cut;
+    int32_t length = 0;  // as the module gave it
+    std::string text;    // its first kMaxModuleCommand bytes at most
+    bool last = false;   // continue word 0: the module ends after this one
+};
+// Reads the length, the text and the continue word from fd without
+// waiting; text beyond kMaxModuleCommand bytes is skipped, so the next
+// message starts where it should.
+ModuleMessage ReadModuleMessage(int fd);
+// What a module's text asks for.
+enum class ModuleTextUse { Ignore, Store, KillMe, RunAsPress, RunAsRelease };
+ModuleTextUse ClassifyModuleText(const char* text);
 // Writes as much queued output as the channel takes.
 void FlushQueue(int slot);
 

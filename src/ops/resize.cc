@@ -5,6 +5,7 @@
 #include <X11/keysym.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 
 #include "config/decorations.h"
@@ -29,26 +30,31 @@ static int XOffset, YOffset;
 static int last_width, last_height;
 
 // A multiple of inc not above a (inc 1 leaves a as it is).
-static int mult(int a, int inc) { return inc == 1 ? a : (a / inc) * inc; }
+static int64_t mult(int64_t a, int64_t inc) { return inc == 1 ? a : (a / inc) * inc; }
 
 void ConstrainSize(const ManagedWindow* tmp_win, int* widthp, int* heightp)
 {
+    // Wide enough that no sum or product of hints and sizes can overflow,
+    // whatever the client put in its hints.
+    using i64 = int64_t;
     const XSizeHints& h = tmp_win->size_hints;
-    const int hl = tmp_win->handle_width, th = tmp_win->title_height;
+    const i64 hl = tmp_win->handle_width, th = tmp_win->title_height;
     // Capture normalises the hints; stay safe if a caller did not.
-    const int width_inc = h.width_inc > 0 ? h.width_inc : 1;
-    const int height_inc = h.height_inc > 0 ? h.height_inc : 1;
+    const i64 width_inc = h.width_inc > 0 ? h.width_inc : 1;
+    const i64 height_inc = h.height_inc > 0 ? h.height_inc : 1;
+    const i64 min_width = h.min_width, min_height = h.min_height;
+    const i64 max_width = h.max_width, max_height = h.max_height;
 
-    int dw = *widthp - 2 * hl;
-    int dh = *heightp - 2 * hl - th;
-    if (dw < h.min_width)
-        dw = h.min_width;
-    if (dh < h.min_height)
-        dh = h.min_height;
-    if (dw > h.max_width)
-        dw = h.max_width;
-    if (dh > h.max_height)
-        dh = h.max_height;
+    i64 dw = *widthp - 2 * hl;
+    i64 dh = *heightp - 2 * hl - th;
+    if (dw < min_width)
+        dw = min_width;
+    if (dh < min_height)
+        dh = min_height;
+    if (dw > max_width)
+        dw = max_width;
+    if (dh > max_height)
+        dh = max_height;
     dw = ((dw - h.base_width) / width_inc) * width_inc + h.base_width;
     dh = ((dh - h.base_height) / height_inc) * height_inc + h.base_height;
 
@@ -56,45 +62,49 @@ void ConstrainSize(const ManagedWindow* tmp_win, int* widthp, int* heightp)
     const bool aspect = (h.flags & PAspect) && h.min_aspect.x > 0 && h.min_aspect.y > 0 &&
                         h.max_aspect.x > 0 && h.max_aspect.y > 0;
     if (aspect) {
-        const int minax = h.min_aspect.x, minay = h.min_aspect.y;
-        const int maxax = h.max_aspect.x, maxay = h.max_aspect.y;
+        const i64 minax = h.min_aspect.x, minay = h.min_aspect.y;
+        const i64 maxax = h.max_aspect.x, maxay = h.max_aspect.y;
         if (minax * dh > minay * dw) {  // too narrow
             if (xmotion == 0) {
-                int delta = mult(minax * dh / minay - dw, width_inc);
-                if (dw + delta <= h.max_width)
+                i64 delta = mult(minax * dh / minay - dw, width_inc);
+                if (dw + delta <= max_width)
                     dw += delta;
             }
             if (minax * dh > minay * dw) {
-                int delta = mult(dh - minay * dw / minax, height_inc);
-                if (dh - delta >= h.min_height) {
+                i64 delta = mult(dh - minay * dw / minax, height_inc);
+                if (dh - delta >= min_height) {
                     dh -= delta;
                 } else {
                     delta = mult(minax * dh / minay - dw, width_inc);
-                    if (dw + delta <= h.max_width)
+                    if (dw + delta <= max_width)
                         dw += delta;
                 }
             }
         }
         if (maxax * dh < maxay * dw) {  // too wide
             if (ymotion == 0) {
-                int delta = mult(maxay * dw / maxax - dh, height_inc);
-                if (dh + delta <= h.max_height)
+                i64 delta = mult(maxay * dw / maxax - dh, height_inc);
+                if (dh + delta <= max_height)
                     dh += delta;
             }
             if (maxax * dh < maxay * dw) {
-                int delta = mult(dw - maxax * dh / maxay, width_inc);
-                if (dw - delta >= h.min_width) {
+                i64 delta = mult(dw - maxax * dh / maxay, width_inc);
+                if (dw - delta >= min_width) {
                     dw -= delta;
                 } else {
                     delta = mult(maxay * dw / maxax - dh, height_inc);
-                    if (dh + delta <= h.max_height)
+                    if (dh + delta <= max_height)
                         dh += delta;
                 }
             }
         }
     }
-    *widthp = dw + 2 * hl;
-    *heightp = dh + th + 2 * hl;
+    // What X can hold: a frame of at most 32767 pixels, a client of at least 1.
+    constexpr i64 kLargest = 32767;
+    dw = std::clamp<i64>(dw, 1, std::max<i64>(1, kLargest - 2 * hl));
+    dh = std::clamp<i64>(dh, 1, std::max<i64>(1, kLargest - 2 * hl - th));
+    *widthp = static_cast<int>(std::clamp<i64>(dw + 2 * hl, 1, kLargest));
+    *heightp = static_cast<int>(std::clamp<i64>(dh + th + 2 * hl, 1, kLargest));
 }
 
 void DisplaySize(const ManagedWindow* tmp_win, int width, int height, bool first)
@@ -104,13 +114,13 @@ void DisplaySize(const ManagedWindow* tmp_win, int width, int height, bool first
     last_width = width;
     last_height = height;
     const XSizeHints& h = tmp_win->size_hints;
-    const int width_inc = h.width_inc > 0 ? h.width_inc : 1;
-    const int height_inc = h.height_inc > 0 ? h.height_inc : 1;
-    const int hl = tmp_win->handle_width;
-    const int w = (width - 2 * hl - h.base_width) / width_inc;
-    const int hgt = (height - tmp_win->title_height - 2 * hl - h.base_height) / height_inc;
+    const long long width_inc = h.width_inc > 0 ? h.width_inc : 1;
+    const long long height_inc = h.height_inc > 0 ? h.height_inc : 1;
+    const long long hl = tmp_win->handle_width;
+    const long long w = (width - 2 * hl - h.base_width) / width_inc;
+    const long long hgt = (height - tmp_win->title_height - 2 * hl - h.base_height) / height_inc;
     char text[64];
-    snprintf(text, sizeof text, " %4d x %-4d ", w, hgt);
+    snprintf(text, sizeof text, " %4lld x %-4lld ", w, hgt);
     // The window is as wide as 13 characters of the widest digits.
     text[13] = '\0';
     DrawSizeWindowText(text, first);

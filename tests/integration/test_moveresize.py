@@ -8,6 +8,7 @@ from Xlib import X, XK
 from Xlib.protocol import event
 from Xlib.ext import xtest
 
+from capture_helpers import Client
 from conftest import wait_event, wait_for
 from fake_input import tap
 
@@ -397,3 +398,40 @@ def test_a_drag_read_at_once_ends_as_its_events_say(session, hand, binding, star
         # A module's command runs once the drag is over.
         mod.command("Nop")
         assert geometry(frame) == before[:4]
+
+
+# Hostile WM_NORMAL_HINTS: values no window can have. Flags: PPosition 4,
+# PMinSize 16, PMaxSize 32, PResizeInc 64, PAspect 128, PBaseSize 256.
+BIG = 2**31 - 1
+HOSTILE_HINTS = {
+    # name: (flags, min, max, inc, aspect (min x, min y, max x, max y), base)
+    "aspect terms of 2^31-1": (128, (0, 0), (0, 0), (0, 0), (BIG, 1, BIG, 1), (0, 0)),
+    "aspect of 1 to 2^31-1": (128, (0, 0), (0, 0), (0, 0), (1, BIG, 1, BIG), (0, 0)),
+    "base of -(2^31-1)": (256, (0, 0), (0, 0), (0, 0), (0, 0, 0, 0), (-BIG, -BIG)),
+    "minimum of -(2^31-1)": (16, (-BIG, -BIG), (0, 0), (0, 0), (0, 0, 0, 0), (0, 0)),
+    "minimum = maximum = 2^31-1": (48, (BIG, BIG), (BIG, BIG), (0, 0), (0, 0, 0, 0), (0, 0)),
+    "base = increment = 2^31-1": (320, (0, 0), (0, 0), (BIG, BIG), (0, 0, 0, 0), (BIG, BIG)),
+}
+
+
+@pytest.mark.parametrize("case", sorted(HOSTILE_HINTS))
+def test_absurd_size_hints_count_as_absent(session, hand, case):
+    # The client keeps the size it asked for, and both a Resize command
+    # and a drag still size it as they would without the hints.
+    mod = session.module()
+    session.start_wm(config=DRAG_CONFIG)
+    flags, mins, maxs, inc, aspect, base = HOSTILE_HINTS[case]
+    hints = [flags | 4, 100, 100, 200, 150, *mins, *maxs, *inc, *aspect, *base, 0]
+    c = Client(session, x=100, y=100, width=200, height=150, map=False)
+    c.set_prop("WM_NORMAL_HINTS", "WM_SIZE_HINTS", 32, hints)
+    c.win.map()
+    c.d.flush()
+    frame = session.wait_framed(c.win)
+    wait_for(lambda: geometry(c.win)[2:] == (200, 150), what="client at 200x150")
+    mod.command("Resize 300p 200p", window=c.win.id)
+    wait_for(lambda: geometry(c.win)[2:] == (300, 200), what="client at 300x200")
+    fx, fy, fw, fh = geometry(frame)
+    hand.drag((fx + fw - 3, fy + fh - 3), (40, 30))
+    bw = frame.get_geometry().border_width
+    want = (300 + 40 + 1 - bw, 200 + 30 + 1 - bw)
+    wait_for(lambda: geometry(c.win)[2:] == want, what=f"client at {want} after the drag")

@@ -9,6 +9,7 @@ import stat
 import subprocess
 
 import pytest
+from Xlib import Xatom
 
 from conftest import BUILD_DIR, MODULE_PATH, P, not_a_command, wait_for
 
@@ -16,24 +17,37 @@ CMD = os.path.join(BUILD_DIR, "ortzen-cmd")
 SERVER = os.path.join(BUILD_DIR, "OrtzenCmd")
 
 
-def shell(session, script, stdin=None):
+def shell(session, script, stdin=None, env=None):
     """Runs script with sh, in the environment a user of that Ortzen has."""
-    env = {k: v for k, v in os.environ.items() if k != "XDG_RUNTIME_DIR"}
-    env.update(DISPLAY=session.xserver.display, TMPDIR=session.home,
-               PATH=BUILD_DIR + os.pathsep + env.get("PATH", ""))
-    return subprocess.run(["sh", "-c", script], env=env, input=stdin, capture_output=True,
+    full = {k: v for k, v in os.environ.items() if k != "XDG_RUNTIME_DIR"}
+    full.update(DISPLAY=session.xserver.display, TMPDIR=session.home,
+                PATH=BUILD_DIR + os.pathsep + full.get("PATH", ""))
+    full.update(env or {})
+    return subprocess.run(["sh", "-c", script], env=full, input=stdin, capture_output=True,
                           text=True, timeout=30)
 
 
-def socket_path(session):
-    number = session.xserver.display.lstrip(":")
-    return os.path.join(session.home, f"ortzen-cmd-{os.getuid()}", f"display-{number}")
+def published_path(session):
+    """The socket path the server names on the root window, or None."""
+    conn = session.conn
+    atom = conn.intern_atom("_ORTZEN_CMD_SOCKET", only_if_exists=True)
+    prop = atom and conn.screen().root.get_full_property(atom, Xatom.STRING)
+    return prop.value.decode() if prop else None
 
 
-def start_with_server(session, config=""):
-    wm = session.start_wm(config=config + f"Module {SERVER}\n")
-    wait_for(lambda: os.path.exists(socket_path(session)), what="the command socket")
-    return wm
+def socket_name(session):
+    return "display-" + session.xserver.display.lstrip(":")
+
+
+def start_with_server(session, config="", env=None):
+    """Starts Ortzen with the command server; returns (wm, socket path)."""
+    wm = session.start_wm(config=config + f"Module {SERVER}\n", env=env)
+
+    def listening():
+        path = published_path(session)
+        return path if path and os.path.exists(path) else None
+
+    return wm, wait_for(listening, what="the command socket")
 
 
 def test_no_ortzen_on_the_display(session):
@@ -47,10 +61,11 @@ def test_no_ortzen_on_the_display(session):
 
 
 def test_commands_from_a_shell(session):
-    wm = start_with_server(session)
-    d = os.path.dirname(socket_path(session))
-    st = os.stat(d)
-    assert stat.S_IMODE(st.st_mode) == 0o700 and st.st_uid == os.getuid()
+    wm, path = start_with_server(session)
+    assert os.path.basename(path) == socket_name(session)
+    st = os.lstat(os.path.dirname(path))
+    assert stat.S_ISDIR(st.st_mode) and stat.S_IMODE(st.st_mode) == 0o700
+    assert st.st_uid == os.getuid()
 
     r = shell(session, "ortzen-cmd Beep && echo fine")
     assert (r.returncode, r.stdout, r.stderr) == (0, "fine\n", "")
@@ -98,9 +113,11 @@ def test_window_list(session):
 
 
 def test_server_goes_with_ortzen(session):
-    wm = start_with_server(session)
+    wm, path = start_with_server(session)
     wm.stop()
-    wait_for(lambda: not os.path.exists(socket_path(session)), what="the socket to go")
+    # Its directory and the name of its socket go too.
+    wait_for(lambda: not os.path.exists(os.path.dirname(path)), what="the directory to go")
+    wait_for(lambda: published_path(session) is None, what="the property to go")
     r = shell(session, "ortzen-cmd Beep")
     assert r.returncode == 2 and "no Ortzen is running" in r.stderr
 
@@ -121,8 +138,7 @@ except (BrokenPipeError, ConnectionResetError):  # closed before reading the req
 
 @pytest.mark.skipif(os.getuid() != 0, reason="needs root to connect as another user")
 def test_another_user_is_not_served(session):
-    start_with_server(session)
-    path = socket_path(session)
+    _, path = start_with_server(session)
     os.chmod(session.home, 0o711)
     os.chmod(os.path.dirname(path), 0o711)
     os.chmod(path, 0o777)
@@ -137,7 +153,7 @@ def test_another_user_is_not_served(session):
 
 
 def test_server_comes_back_after_a_restart(session):
-    wm = start_with_server(session)
+    wm, _ = start_with_server(session)
     assert shell(session, "ortzen-cmd Beep").returncode == 0
     wm.signal(signal.SIGUSR1)
     # The old server leaves with the old channel; the new Ortzen starts a
@@ -174,3 +190,47 @@ def test_command_that_ends_ortzen_succeeds(session, command):
         assert wm.alive()
     else:
         assert wm.wait_exit() == 0
+
+
+def plant(session, kind):
+    """Something another user could have put at the name the command
+    server once used in the temporary directory."""
+    name = os.path.join(session.home, f"ortzen-cmd-{os.getuid()}")
+    if kind == "open directory":
+        os.mkdir(name)
+        os.chmod(name, 0o777)
+    elif kind == "symlink":
+        target = os.path.join(session.home, "elsewhere")
+        os.mkdir(target, 0o700)
+        os.symlink(target, name)
+    else:  # a stranger's own directory
+        os.mkdir(name, 0o700)
+        os.chown(name, 65534, 65534)
+    return name
+
+
+@pytest.mark.parametrize("kind", [
+    "open directory", "symlink",
+    pytest.param("stranger's directory", marks=pytest.mark.skipif(
+        os.getuid() != 0, reason="needs root to make another user's directory")),
+])
+def test_a_planted_directory_stops_nothing(session, kind):
+    planted = plant(session, kind)
+    before = sorted(os.listdir(planted))
+    _, path = start_with_server(session)
+    assert not path.startswith(planted + "/")
+    r = shell(session, "ortzen-cmd Beep && echo fine")
+    assert (r.returncode, r.stdout, r.stderr) == (0, "fine\n", "")
+    assert sorted(os.listdir(planted)) == before
+
+
+def test_the_runtime_directory_is_used(session):
+    run = os.path.join(session.home, "run")
+    os.mkdir(run, 0o700)
+    _, path = start_with_server(session, env={"XDG_RUNTIME_DIR": run})
+    assert path == os.path.join(run, f"ortzen-cmd-{os.getuid()}", socket_name(session))
+    r = shell(session, "ortzen-cmd Beep && echo fine", env={"XDG_RUNTIME_DIR": run})
+    assert (r.returncode, r.stdout) == (0, "fine\n")
+    # A shell without it finds the socket through the display.
+    r = shell(session, "ortzen-cmd Beep && echo fine")
+    assert (r.returncode, r.stdout) == (0, "fine\n")

@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "cmd_channel.h"
 #include "ortzen/module.h"
 
 using namespace ortzen;
@@ -52,16 +53,16 @@ TEST(ModlibDecode, PlainAndConfigurationBodies)
     EXPECT_TRUE(std::holds_alternative<Marker>(Decode(0x40000000, {})));
 }
 
-TEST(ModlibCommandSocket, SameDisplaySameSocket)
+TEST(CommandSocket, SameDisplaySameSocket)
 {
-    std::string a = CommandSocketPath(":3");
-    EXPECT_EQ(a, CommandSocketPath(":3.0"));
-    EXPECT_EQ(a, CommandSocketPath("unix:3"));
-    EXPECT_EQ(a, CommandSocketPath("localhost:3.1"));
-    EXPECT_NE(a, CommandSocketPath(":4"));
-    EXPECT_NE(a, CommandSocketPath("otherhost:3"));
-    EXPECT_EQ(a.substr(a.rfind('/')), "/display-3");
+    using ortzen_cmd::SocketName;
+    std::string a = SocketName(":3");
+    EXPECT_EQ(a, "display-3");
+    EXPECT_EQ(a, SocketName(":3.0"));
+    EXPECT_EQ(a, SocketName("unix:3"));
+    EXPECT_EQ(a, SocketName("localhost:3.1"));
+    EXPECT_NE(a, SocketName(":4"));
+    EXPECT_NE(a, SocketName("otherhost:3"));
     // Nothing in a display name can leave the directory.
-    std::string odd = CommandSocketPath("../../etc:1");
-    EXPECT_EQ(odd.substr(odd.rfind('/')), "/display-.._.._etc-1");
+    EXPECT_EQ(SocketName("../../etc:1"), "display-.._.._etc-1");
 }

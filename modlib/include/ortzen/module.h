@@ -136,13 +136,6 @@ private:
     ModuleArgs args_;
 };
 
-// The per-user, per-display socket of the command server module (OrtzenCmd)
-// that ortzen-cmd talks to: <base>/ortzen-cmd-<uid>/display-<name>, where
-// base is $XDG_RUNTIME_DIR, else $TMPDIR, else /tmp.
-std::string CommandSocketPath(const char* display);
-// Makes (create) or checks the socket's directory: a real directory of
-// ours, mode 0700. False with a reason otherwise.
-bool PrepareCommandSocketDir(const std::string& socket_path, bool create, std::string* error);
 // Writes all n bytes to a socket, going on after interruptions; false when
 // the peer has gone. Never raises SIGPIPE.
 bool WriteAll(int fd, const void* data, size_t n);
