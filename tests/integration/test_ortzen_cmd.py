@@ -180,7 +180,7 @@ def test_commands_for_a_window(session):
 
 @pytest.mark.parametrize("command", ["Quit", "QuitScreen", "Restart"])
 def test_command_that_ends_ortzen_succeeds(session, command):
-    wm = start_with_server(session)
+    wm, _ = start_with_server(session)
     r = shell(session, f"ortzen-cmd {command}")
     assert (r.returncode, r.stdout, r.stderr) == (0, "", "")
     if command == "Restart":
