@@ -176,6 +176,10 @@ static Window EventSubwindow(const XEvent* e)
 void ExecuteFunction(const char* Action, ManagedWindow* tmp_win, XEvent* eventp, int context,
                      int Module)
 {
+    // A shutdown or restart is on its way: the rest of a function, a menu's
+    // choice or a module's line would act on a state about to go.
+    if (ShutdownPending())
+        return;
     Window w = tmp_win ? tmp_win->client_window : Scr.Root;
     if (tmp_win && eventp) {
         w = eventp->xany.window;
@@ -227,7 +231,7 @@ bool GrabEm(int cursor)
     constexpr unsigned int mask = ButtonPressMask | ButtonReleaseMask | EnterWindowMask |
                                   LeaveWindowMask | PointerMotionMask | ButtonMotionMask;
     bool grabbed = false;
-    for (int attempt = 0; attempt < 1000 && !grabbed; ++attempt) {
+    for (int attempt = 0; attempt < 1000 && !grabbed && !ShutdownPending(); ++attempt) {
         grabbed = XGrabPointer(dpy, Scr.Root, True, mask, GrabModeAsync, GrabModeAsync, Scr.Root,
                                Scr.OrtzCursors[cursor], CurrentTime) == GrabSuccess;
         if (!grabbed)
@@ -281,7 +285,11 @@ bool DeferExecution(XEvent* eventp, Window& w, ManagedWindow*& tmp_win, int& con
                           ButtonMotionMask | ExposureMask | VisibilityChangeMask;
     bool finished = false;
     while (!finished) {
-        XMaskEvent(dpy, mask, ev);
+        if (!MaskEventOrShutdown(mask, ev)) {
+            // No window was chosen; the shutdown needs no bell.
+            UngrabEm();
+            return true;
+        }
         StashEventTime(ev);
         // Keys steer the pointer; Return or space ends the selection.
         if (ev->type == KeyPress)
