@@ -5,6 +5,7 @@ no further input, every client back on the root and no grab left behind.
 The pointer button stays down throughout, as with `xdotool mousedown`: no
 release will ever end the loop."""
 
+import platform
 import signal
 import threading
 
@@ -12,7 +13,9 @@ import pytest
 from Xlib import X, display as xdisplay
 from Xlib.ext import xtest
 
-from conftest import ORTZEN, P, TIMEOUT, not_a_command, wait_event, wait_for
+from conftest import (ORTZEN, SLEEP_SYSCALLS, TIMEOUT, in_short_sleep, not_a_command,
+                      wait_event, wait_for)
+from fake_input import move, press
 
 W = 1024
 
@@ -35,13 +38,6 @@ CLIENTS = [("xlogo", "200x150+300+200", (300, 200)),
            ("xclock", "120x120+700+400", (700, 400))]
 
 
-@pytest.fixture(autouse=True)
-def impervious(session):
-    """An outline drag grabs the server; the test's own queries after the
-    exit must not depend on it, and the checks use a fresh connection."""
-    session.conn.xtest_grab_control(True)
-
-
 def geometry(win):
     g = win.get_geometry()
     return g.x, g.y, g.width, g.height
@@ -57,7 +53,8 @@ def on_nofocus(conn):
 def press_until_mapped(conn, x, y, button=1, focus_follows=True):
     """Moves to (x, y) and presses a button that is never released, then
     waits for the window the loop maps (position window, menu). No request
-    goes out after the press: the loop may hold the server grabbed."""
+    goes out after the press: the loop may hold the server grabbed. Returns
+    (x, y)."""
     xtest.fake_input(conn, X.MotionNotify, x=x, y=y)
     conn.sync()
     if focus_follows:
@@ -67,6 +64,7 @@ def press_until_mapped(conn, x, y, button=1, focus_follows=True):
     xtest.fake_input(conn, X.ButtonPress, button)
     conn.flush()
     wait_event(conn, lambda e: e.type == X.MapNotify, what="the loop to start")
+    return x, y
 
 
 def pointer_held(conn):
@@ -80,50 +78,55 @@ def pointer_held(conn):
     return status == X.AlreadyGrabbed
 
 
-# How each loop is begun; each returns once the loop runs.
+# How each loop is begun; each returns, once the loop runs, where it left
+# the pointer.
 
 def outline_move(ctx):
     frame = ctx["frames"][0]
     fx, fy, fw, _ = geometry(frame)
-    press_until_mapped(ctx["conn"], fx + fw // 2, fy + 8)
+    return press_until_mapped(ctx["conn"], fx + fw // 2, fy + 8)
 
 
 def resize(ctx):
     fx, fy, fw, fh = geometry(ctx["frames"][0])
-    press_until_mapped(ctx["conn"], fx + fw - 3, fy + fh - 3)
+    return press_until_mapped(ctx["conn"], fx + fw - 3, fy + fh - 3)
 
 
 def menu(ctx):
     # The built-in root binding pops up the default menu.
-    press_until_mapped(ctx["conn"], 100, 700, focus_follows=False)
+    return press_until_mapped(ctx["conn"], 100, 700, focus_follows=False)
 
 
 def pick(ctx):
+    move(ctx["conn"], 100, 700)
     # A module's Raise has no window: the user is to pick one.
     ctx["mod"].send("Raise")
     wait_for(lambda: pointer_held(ctx["conn"]), what="the pick to grab the pointer")
+    return 100, 700
 
 
 def wait_command(ctx):
+    move(ctx["conn"], 100, 700)
     ctx["mod"].send("Wait NoSuchWindow")
     # Wait serves the modules meanwhile: this line runs inside it.
     ctx["mod"].command("Nop")
+    return 100, 700
 
 
 def held_press(ctx):
-    conn = ctx["conn"]
-    xtest.fake_input(conn, X.MotionNotify, x=100, y=700)
-    xtest.fake_input(conn, X.ButtonPress, 2)
-    conn.sync()
+    move(ctx["conn"], 100, 700)
+    press(ctx["conn"], 2)
     ctx["wm"].expect_diag("ERROR", "executeModule", not_a_command("MarkerWord"))
+    return 100, 700
 
 
 def edge(ctx):
-    since = len(ctx["mod"].packets())
-    xtest.fake_input(ctx["conn"], X.MotionNotify, x=400, y=300)
-    xtest.fake_input(ctx["conn"], X.MotionNotify, x=W - 1, y=300)
-    ctx["conn"].sync()
-    ctx["mod"].wait_packet(P.EdgePointer, since=since)
+    move(ctx["conn"], 400, 300)
+    move(ctx["conn"], W - 1, 300)
+    # Module output waits for the main loop, so the polling itself tells.
+    wait_for(lambda: in_short_sleep(ctx["wm"].pid), what="the resistance wait")
+    # Paging would warp the pointer away from the edge.
+    return W - 1, 300
 
 
 def free_for_others(display_name):
@@ -163,7 +166,9 @@ def cmdline(pid):
     (signal.SIGTERM, "", wait_command),
     (signal.SIGTERM, "ClickTime 100000\n" + CLICKY, held_press),
     (signal.SIGQUIT, HELD, held_press),
-    (signal.SIGTERM, "EdgeResistance 9999 0\n", edge),
+    pytest.param(signal.SIGTERM, "EdgeResistance 9999 0\n", edge,
+                 marks=pytest.mark.skipif(platform.machine() not in SLEEP_SYSCALLS,
+                                          reason="syscall numbers unknown")),
     (signal.SIGUSR1, DRAG + "OpaqueMoveSize 0\n", outline_move),
 ], ids=["outline-move", "opaque-move", "resize", "menu", "pick", "wait", "click-wait",
         "buttons-up-wait", "edge-resistance", "restart-in-move"])
@@ -177,8 +182,7 @@ def test_a_signal_ends_a_modal_loop_without_further_input(session, sig, config, 
         client = session.find_client(program)
         clients.append(client)
         frames.append(session.wait_framed(client))
-    since = len(mod.packets())
-    begin({"conn": conn, "mod": mod, "wm": wm, "frames": frames})
+    spot = begin({"conn": conn, "mod": mod, "wm": wm, "frames": frames})
 
     wm.signal(sig)
     if sig == signal.SIGUSR1:
@@ -195,11 +199,11 @@ def test_a_signal_ends_a_modal_loop_without_further_input(session, sig, config, 
     else:
         assert wm.wait_exit() == 0
         root = conn.screen().root
-        for client, (_, _, spot) in zip(clients, CLIENTS):
+        for client, (_, _, place) in zip(clients, CLIENTS):
             assert client.query_tree().parent.id == root.id
             assert client.get_attributes().map_state == X.IsViewable
-            assert geometry(client)[:2] == spot
-        # The viewport only ever went home: no page was changed to.
-        mod.wait_closed()
-        assert all(p.signed[:2] == [0, 0] for p in mod.packets(P.PageChanged)[since:])
+            assert geometry(client)[:2] == place
+        # Nothing paged or steered the pointer after the signal.
+        pointer = root.query_pointer()
+        assert (pointer.root_x, pointer.root_y) == spot
     free_for_others(session.xserver.display)
