@@ -29,6 +29,12 @@ CLICKY = """AddToFunc Clicky "I" MarkerWord
 Mouse 2 R A Function Clicky
 """
 
+MENUS = """AddToMenu Top "Inner" Popup Inner
++ "Beep" Beep
+AddToMenu Inner "Beep" Beep
+Mouse 3 R A Popup Top
+"""
+
 HELD = """AddToFunc Held "M" MarkerWord
 Mouse 2 R A Function Held
 """
@@ -54,7 +60,7 @@ def press_until_mapped(conn, x, y, button=1, focus_follows=True):
     """Moves to (x, y) and presses a button that is never released, then
     waits for the window the loop maps (position window, menu). No request
     goes out after the press: the loop may hold the server grabbed. Returns
-    (x, y)."""
+    the window mapped."""
     xtest.fake_input(conn, X.MotionNotify, x=x, y=y)
     conn.sync()
     if focus_follows:
@@ -63,8 +69,7 @@ def press_until_mapped(conn, x, y, button=1, focus_follows=True):
     conn.sync()
     xtest.fake_input(conn, X.ButtonPress, button)
     conn.flush()
-    wait_event(conn, lambda e: e.type == X.MapNotify, what="the loop to start")
-    return x, y
+    return wait_event(conn, lambda e: e.type == X.MapNotify, what="the loop to start").window
 
 
 def pointer_held(conn):
@@ -84,17 +89,31 @@ def pointer_held(conn):
 def outline_move(ctx):
     frame = ctx["frames"][0]
     fx, fy, fw, _ = geometry(frame)
-    return press_until_mapped(ctx["conn"], fx + fw // 2, fy + 8)
+    press_until_mapped(ctx["conn"], fx + fw // 2, fy + 8)
+    return fx + fw // 2, fy + 8
 
 
 def resize(ctx):
     fx, fy, fw, fh = geometry(ctx["frames"][0])
-    return press_until_mapped(ctx["conn"], fx + fw - 3, fy + fh - 3)
+    press_until_mapped(ctx["conn"], fx + fw - 3, fy + fh - 3)
+    return fx + fw - 3, fy + fh - 3
 
 
 def menu(ctx):
     # The built-in root binding pops up the default menu.
-    return press_until_mapped(ctx["conn"], 100, 700, focus_follows=False)
+    press_until_mapped(ctx["conn"], 100, 700, focus_follows=False)
+    return 100, 700
+
+
+def submenu(ctx):
+    conn = ctx["conn"]
+    top = press_until_mapped(conn, 100, 600, button=3, focus_follows=False)
+    # Its first item opens the inner menu as soon as the pointer is on it.
+    mx, my, _, _ = geometry(top)
+    move(conn, mx + 10, my + 4)
+    wait_event(conn, lambda e: e.type == X.MapNotify and e.window.id != top.id,
+               what="the inner menu")
+    return mx + 10, my + 4
 
 
 def pick(ctx):
@@ -162,6 +181,7 @@ def cmdline(pid):
     (signal.SIGTERM, DRAG + "OpaqueMoveSize 100\n", outline_move),
     (signal.SIGINT, DRAG, resize),
     (signal.SIGTERM, "", menu),
+    (signal.SIGTERM, MENUS, submenu),
     (signal.SIGHUP, "", pick),
     (signal.SIGTERM, "", wait_command),
     (signal.SIGTERM, "ClickTime 100000\n" + CLICKY, held_press),
@@ -170,7 +190,7 @@ def cmdline(pid):
                  marks=pytest.mark.skipif(platform.machine() not in SLEEP_SYSCALLS,
                                           reason="syscall numbers unknown")),
     (signal.SIGUSR1, DRAG + "OpaqueMoveSize 0\n", outline_move),
-], ids=["outline-move", "opaque-move", "resize", "menu", "pick", "wait", "click-wait",
+], ids=["outline-move", "opaque-move", "resize", "menu", "submenu", "pick", "wait", "click-wait",
         "buttons-up-wait", "edge-resistance", "restart-in-move"])
 def test_a_signal_ends_a_modal_loop_without_further_input(session, sig, config, begin):
     mod = session.module()
