@@ -84,6 +84,8 @@ bool IsClick(int x, int y, long mask, XEvent* e)
     int xcurrent = x, ycurrent = y;
     while (elapsed < click_time && Since(t0) < static_cast<uint32_t>(click_time)) {
         sleep_a_little(kPollMicroseconds);
+        if (ShutdownPending())
+            return false;
         elapsed += kPollMicroseconds / 1000;
         if (XCheckMaskEvent(dpy, mask, e)) {
             StashEventTime(e);

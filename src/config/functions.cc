@@ -219,6 +219,11 @@ bool ChargeNestedCall(const char* what)
 void ExecuteFunction(const char* Action, ManagedWindow* tmp_win, XEvent* eventp, int context,
                      int Module)
 {
+    // A shutdown or restart is on its way: the rest of a function, a menu's
+    // choice or a module's line would act on a state about to go.
+    if (ShutdownPending())
+        return;
+
     if (budget.depth == 0)
         budget = WorkBudget{0, 0, 0, false, stripcpy(Action)};
     else if (budget.exceeded)
@@ -280,7 +285,7 @@ bool GrabEm(int cursor)
     constexpr unsigned int mask = ButtonPressMask | ButtonReleaseMask | EnterWindowMask |
                                   LeaveWindowMask | PointerMotionMask | ButtonMotionMask;
     bool grabbed = false;
-    for (int attempt = 0; attempt < 1000 && !grabbed; ++attempt) {
+    for (int attempt = 0; attempt < 1000 && !grabbed && !ShutdownPending(); ++attempt) {
         grabbed = XGrabPointer(dpy, Scr.Root, True, mask, GrabModeAsync, GrabModeAsync, Scr.Root,
                                Scr.OrtzCursors[cursor], CurrentTime) == GrabSuccess;
         if (!grabbed)
@@ -334,7 +339,11 @@ bool DeferExecution(XEvent* eventp, Window& w, ManagedWindow*& tmp_win, int& con
                           ButtonMotionMask | ExposureMask | VisibilityChangeMask;
     bool finished = false;
     while (!finished) {
-        XMaskEvent(dpy, mask, ev);
+        if (!MaskEventOrShutdown(mask, ev)) {
+            // No window was chosen; the shutdown needs no bell.
+            UngrabEm();
+            return true;
+        }
         StashEventTime(ev);
         // Keys steer the pointer; Return or space ends the selection.
         if (ev->type == KeyPress)

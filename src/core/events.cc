@@ -10,6 +10,7 @@
 #include <X11/Xutil.h>
 #include <X11/extensions/shape.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 
@@ -27,8 +28,9 @@ Time lastTimestamp = CurrentTime;
 ManagedWindow* FocusOnNextTimeStamp = nullptr;
 EventHandler EventHandlerJumpTable[256];
 
-// Signals only note the request; the loop acts on it, because Xlib may not
-// be called from a signal handler. The pipe wakes the wait at once.
+// Signals only note the request; the main loop acts on it, because Xlib may
+// not be called from a signal handler. The pipe wakes every wait at once:
+// the main one and those of the modal loops, which then leave.
 static volatile sig_atomic_t pending_signal = 0;
 static int signal_pipe[2] = {-1, -1};
 
@@ -41,6 +43,17 @@ void NoteSignal(int sig)
     }
 }
 
+bool ShutdownPending() { return pending_signal != 0; }
+
+static void DrainSignalPipe()
+{
+    char buf[16];
+    while (read(signal_pipe[0], buf, sizeof buf) > 0) {
+    }
+}
+
+// Runs Done for a noted signal. Only the main loop calls this: by then every
+// modal loop has left and taken its grabs and drawings with it.
 static void ActOnSignal()
 {
     int sig = pending_signal;
@@ -51,6 +64,29 @@ static void ActOnSignal()
         Done(true, g_argv[0]);
     else
         Done(false, nullptr);
+}
+
+bool MaskEventOrShutdown(long mask, XEvent* ev)
+{
+    for (;;) {
+        if (pending_signal)
+            return false;
+        // Reads and flushes too, so all the server sent is in the queue
+        // when nothing matches.
+        if (XCheckMaskEvent(dpy, mask, ev))
+            return true;
+        fd_set in_fdset;
+        FD_ZERO(&in_fdset);
+        FD_SET(x_fd, &in_fdset);
+        int width = x_fd + 1;
+        if (signal_pipe[0] >= 0) {
+            FD_SET(signal_pipe[0], &in_fdset);
+            width = std::max(width, signal_pipe[0] + 1);
+        }
+        if (select(width, &in_fdset, nullptr, nullptr, nullptr) > 0 && signal_pipe[0] >= 0 &&
+            FD_ISSET(signal_pipe[0], &in_fdset))
+            DrainSignalPipe();
+    }
 }
 
 void InitEventHandlerJumpTable()
@@ -119,7 +155,9 @@ bool StashEventTime(XEvent* ev)
 
 bool My_XNextEvent(Display* d, XEvent* event)
 {
-    ActOnSignal();
+    // A Wait command ends here; the main loop shuts down.
+    if (pending_signal)
+        return false;
     if (XPending(d)) {
         XNextEvent(d, event);
         StashEventTime(event);
@@ -150,12 +188,10 @@ bool My_XNextEvent(Display* d, XEvent* event)
     int ready = select(width > fd_width ? width : fd_width, &in_fdset, &out_fdset, nullptr,
                        nullptr);
     if (ready > 0) {
-        if (signal_pipe[0] >= 0 && FD_ISSET(signal_pipe[0], &in_fdset)) {
-            char buf[16];
-            while (read(signal_pipe[0], buf, sizeof buf) > 0) {
-            }
-        }
-        for (int i = 0; i < npipes; ++i) {
+        if (signal_pipe[0] >= 0 && FD_ISSET(signal_pipe[0], &in_fdset))
+            DrainSignalPipe();
+        // After a signal no module's command runs any more.
+        for (int i = 0; i < npipes && !pending_signal; ++i) {
             if (readPipes[i] >= 0 && FD_ISSET(readPipes[i], &in_fdset)) {
                 if (ModuleListening(i)) {
                     AcceptModuleConnection(i);
@@ -173,7 +209,6 @@ bool My_XNextEvent(Display* d, XEvent* event)
                 FlushQueue(i);
         }
     }
-    ActOnSignal();
     return false;
 }
 
@@ -191,6 +226,7 @@ void HandleEvents()
 {
     for (;;) {
         last_event_type = 0;
+        ActOnSignal();
         if (My_XNextEvent(dpy, &Event))
             DispatchEvent();
     }

@@ -35,8 +35,14 @@ bool StashEventTime(XEvent* ev);
 // Reaps every exited child without waiting.
 void ReapChildren();
 
-// Set by the termination and restart signals; acted on by the event wait.
+// Set by the termination and restart signals; acted on by the main loop.
 void NoteSignal(int sig);
+// A shutdown or restart waits for the main loop: modal loops leave at once,
+// as if aborted, and no further command runs.
+bool ShutdownPending();
+// The modal loops' wait: XMaskEvent, except that it returns false, with
+// *ev untouched, as soon as a shutdown or restart is pending.
+bool MaskEventOrShutdown(long mask, XEvent* ev);
 
 // Lifecycle handlers (client windows).
 void HandleMapRequest();

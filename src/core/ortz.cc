@@ -678,8 +678,12 @@ static void SaveDesktopState()
     XSync(dpy, False);
 }
 
+static bool shutting_down = false;
+bool ShuttingDown() { return shutting_down; }
+
 void Done(bool restart, const char* command)
 {
+    shutting_down = true;
     if (x_connection_lost) {
         ClosePipes();
         exit(0);

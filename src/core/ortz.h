@@ -289,6 +289,8 @@ extern const char* const VERSION;
 
 // Release every client and either exit or re-execute `command`.
 void Done(bool restart, const char* command);
+// True once Done has begun: its ExitFunction waits for no button.
+bool ShuttingDown();
 // Capture the existing windows, lay out menus and run the start-up function.
 void StartupStuff();
 void CaptureAllWindows();

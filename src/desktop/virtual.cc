@@ -367,7 +367,7 @@ void HandlePaging(int step_x, int step_y, int* x, int* y, int* delta_x, int* del
 
     for (int waited = 0; waited < Scr.ScrollResistance; waited += 10) {
         sleep_a_little(10000);
-        if (LeftPanFrame())
+        if (LeftPanFrame() || ShutdownPending())
             return;
     }
 

@@ -879,10 +879,14 @@ static int MenuLoop(bool ignore_first_release)
     MenuItem* i0 = ActiveItem;
 
     for (;;) {
-        XMaskEvent(dpy,
-                   ButtonPressMask | ButtonReleaseMask | KeyPressMask | ButtonMotionMask |
-                       PointerMotionMask | ExposureMask | VisibilityChangeMask,
-                   &Event);
+        if (!MaskEventOrShutdown(ButtonPressMask | ButtonReleaseMask | KeyPressMask |
+                                     ButtonMotionMask | PointerMotionMask | ExposureMask |
+                                     VisibilityChangeMask,
+                                 &Event)) {
+            // A shutdown closes every open menu, the innermost first.
+            CloseActiveMenu();
+            return 1;
+        }
         StashEventTime(&Event);
         if (Event.type == MotionNotify) {
             // Only the latest position matters. A release behind it is
@@ -1012,7 +1016,8 @@ void WaitForButtonsUp(Time after_key)
 {
     constexpr unsigned int buttons =
         Button1Mask | Button2Mask | Button3Mask | Button4Mask | Button5Mask;
-    for (;;) {
+    // A shutdown does not wait for a button no one may ever let go.
+    while (!ShutdownPending() && !ShuttingDown()) {
         XAllowEvents(dpy, ReplayPointer, CurrentTime);
         Window root, child;
         int rx, ry, x, y;

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 
 #include "core/events.h"
 #include "core/ortz.h"
@@ -16,6 +17,7 @@
 #include "decor/frame.h"
 #include "desktop/virtual.h"
 #include "lib/strutils.h"
+#include "lib/xutil.h"
 #include "menus/menus.h"
 #include "modules/module.h"
 
@@ -162,7 +164,14 @@ void moveLoop(ManagedWindow* t, int XOffset, int YOffset, int Width, int Height,
     bool finished = false;
     while (!finished) {
         XEvent ev;
-        XMaskEvent(dpy, wait_mask, &ev);
+        if (!MaskEventOrShutdown(wait_mask, &ev)) {
+            // A shutdown takes the drag back, as Escape does.
+            if (!opaque)
+                MoveOutline(0, 0, 0, 0);
+            *FinalX = start_x;
+            *FinalY = start_y;
+            return;
+        }
         StashEventTime(&ev);
         // Only the latest of a burst of motion matters.
         if (ev.type == MotionNotify)
@@ -277,8 +286,9 @@ void InteractiveMove(Window target, ManagedWindow* t, int* FinalX, int* FinalY, 
     const long screen = static_cast<long>(Scr.MyDisplayWidth) * Scr.MyDisplayHeight;
     const bool opaque = area < Scr.OpaqueSize * screen / 100;
     const bool iconified = t->flags & IS_ICONIFIED;
+    std::optional<ServerGrab> grab;
     if (!opaque) {
-        XGrabServer(dpy);
+        grab.emplace();
         if (iconified)
             XUnmapWindow(dpy, target);
     }
@@ -291,11 +301,9 @@ void InteractiveMove(Window target, ManagedWindow* t, int* FinalX, int* FinalY, 
         moveLoop(t, x - start_x, y - start_y, w, h, FinalX, FinalY, opaque, false);
     XUnmapWindow(dpy, Scr.SizeWindow);
     UninstallRootColormap();
-    if (!opaque) {
-        if (iconified)
-            XMapWindow(dpy, target);
-        XUngrabServer(dpy);
-    }
+    if (!opaque && iconified)
+        XMapWindow(dpy, target);
+    grab.reset();
     UngrabEm();
 }
 

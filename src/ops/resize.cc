@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <optional>
 
 #include "config/decorations.h"
 #include "core/events.h"
@@ -16,6 +17,7 @@
 #include "decor/frame.h"
 #include "desktop/virtual.h"
 #include "lib/strutils.h"
+#include "lib/xutil.h"
 #include "menus/menus.h"
 #include "ops/move.h"
 
@@ -265,7 +267,8 @@ static bool ResizeLoop(ManagedWindow* t)
                                PointerMotionMask | ButtonMotionMask | ExposureMask;
     for (;;) {
         XEvent ev;
-        XMaskEvent(dpy, wait_mask, &ev);
+        if (!MaskEventOrShutdown(wait_mask, &ev))
+            return false;  // a shutdown aborts, as Escape does
         StashEventTime(&ev);
         // Catch up with the pointer once the edges are chosen; before that
         // every motion counts, as the first one out of the window chooses
@@ -342,7 +345,7 @@ void resize_window(XEvent* eventp, Window w, ManagedWindow* tmp_win, int context
         UninstallRootColormap();
         return;
     }
-    XGrabServer(dpy);
+    std::optional<ServerGrab> grab(std::in_place);
     // Paging at the edges during the drag never wraps around.
     const uint32_t wrap = Scr.flags & (EdgeWrapX | EdgeWrapY);
     Scr.flags &= ~(EdgeWrapX | EdgeWrapY);
@@ -392,7 +395,7 @@ void resize_window(XEvent* eventp, Window w, ManagedWindow* tmp_win, int context
         SetupFrame(tmp_win, dragx - fb, dragy - fb, dragWidth, dragHeight, false);
     }
     UninstallRootColormap();
-    XUngrabServer(dpy);
+    grab.reset();
     UngrabEm();
     xmotion = ymotion = 0;
     Scr.flags |= wrap;

@@ -5,6 +5,7 @@ a time-out."""
 
 import json
 import os
+import platform
 import re
 import select
 import shutil
@@ -112,6 +113,17 @@ X11_FONTS = "/usr/share/fonts/X11"
 FONT_PATH = ",".join([f"{X11_FONTS}/misc", f"{X11_FONTS}/100dpi/:unscaled",
                       f"{X11_FONTS}/75dpi/:unscaled", f"{X11_FONTS}/100dpi",
                       f"{X11_FONTS}/75dpi", "built-ins"])
+
+
+# pselect6 on x86_64 and aarch64; select on x86_64.
+SLEEP_SYSCALLS = {"x86_64": {"270", "23"}, "aarch64": {"72"}}
+
+
+def in_short_sleep(pid):
+    """Whether the process waits on no descriptors at all: the short sleeps
+    of Ortzen's polling loops, not the event wait (which has descriptors)."""
+    words = open(f"/proc/{pid}/syscall").read().split()
+    return len(words) > 1 and words[0] in SLEEP_SYSCALLS[platform.machine()] and words[1] == "0x0"
 
 
 class XServer:

@@ -9,7 +9,7 @@ import platform
 import pytest
 from Xlib import X
 
-from conftest import P, wait_for
+from conftest import P, SLEEP_SYSCALLS, in_short_sleep, wait_for
 from fake_input import move, tap
 
 W, H = 1024, 768
@@ -428,17 +428,6 @@ def test_edge_paging_wraps_only_when_asked(session):
     assert page(mod.wait_packet(P.PageChanged, since=since)) == (2 * W, 0, 0, *VMAX)
     mod.command("Nop")
     assert pointer(session) == (W - 3, 300)
-
-
-# pselect6 on x86_64 and aarch64; select on x86_64.
-SLEEP_SYSCALLS = {"x86_64": {"270", "23"}, "aarch64": {"72"}}
-
-
-def in_short_sleep(pid):
-    """Whether the process waits on no descriptors at all: the short sleeps
-    of Ortzen's polling loops, not the event wait (which has descriptors)."""
-    words = open(f"/proc/{pid}/syscall").read().split()
-    return len(words) > 1 and words[0] in SLEEP_SYSCALLS[platform.machine()] and words[1] == "0x0"
 
 
 @pytest.mark.skipif(platform.machine() not in SLEEP_SYSCALLS, reason="syscall numbers unknown")
