@@ -39,12 +39,13 @@ def click(conn, x, y, button=1, hold=()):
     conn.sync()
 
 
-def tap(conn, name, hold=()):
-    """Presses and releases a key while holding the named modifier keys."""
+def tap(conn, key, hold=()):
+    """Presses and releases a key (a keysym name, or a keycode) while holding
+    the named modifier keys."""
     held = [keycode(conn, m) for m in hold]
     for c in held:
         xtest.fake_input(conn, X.KeyPress, c)
-    code = keycode(conn, name)
+    code = key if isinstance(key, int) else keycode(conn, key)
     xtest.fake_input(conn, X.KeyPress, code)
     xtest.fake_input(conn, X.KeyRelease, code)
     for c in reversed(held):

@@ -251,12 +251,10 @@ def test_icons_move_with_the_view_and_hide_with_their_desk(session):
 def test_page_change_keeps_icon_labels_under_their_pictures(session):
     from Xlib import Xutil
     from capture_helpers import Client, geometry
-    from test_icons import CHAR_W, ICONIC, icon_windows, wait_state
+    from test_icons import CHAR_W, ICONIC, bitmap, icon_windows, wait_state
     mod = session.module()
     session.start_wm()
-    setup = Client(session, name=None, wm_class=None, map=False)
-    pixmap = setup.win.create_pixmap(16, 16, 1)
-    setup.d.flush()
+    pixmap = bitmap(session, 16, 16)
     icons = {}
     for name, x in (("a-rather-long-icon-name", 300), ("quiet", 600)):
         c = Client(session, x=x, y=100, name=name, wm_class=(name, name), map=False,

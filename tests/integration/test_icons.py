@@ -74,6 +74,15 @@ def hinted_client(session, name, x=100, y=100, map=True, **hints):
     return c
 
 
+def bitmap(session, width, height):
+    """A 1-bit pixmap of a connection that lives as long as the test, for
+    icon pictures and masks."""
+    setup = Client(session, name=None, wm_class=None, map=False)
+    pixmap = setup.win.create_pixmap(width, height, 1)
+    setup.d.flush()
+    return pixmap
+
+
 def test_iconify_toggles_state_packets_and_windows(session):
     mod = session.module()
     session.start_wm()
@@ -198,9 +207,7 @@ def test_icons_fill_the_icon_box_row_by_row(session):
 def test_icon_pixmap_gets_a_framed_picture_window(session):
     mod = session.module()
     session.start_wm()
-    setup = Client(session, name=None, wm_class=None, map=False)
-    pixmap = setup.win.create_pixmap(32, 24, 1)
-    setup.d.flush()
+    pixmap = bitmap(session, 32, 24)
     c = hinted_client(session, "pictured", flags=Xutil.IconPixmapHint, icon_pixmap=pixmap)
     frame = session.wait_framed(c.win)
     fx, fy = geometry(frame)[:2]
@@ -221,9 +228,7 @@ def test_icon_pixmap_gets_a_framed_picture_window(session):
 def test_no_icon_title_with_a_picture_has_no_label(session):
     mod = session.module()
     session.start_wm(config='Style "bare*" NoIconTitle\n')
-    setup = Client(session, name=None, wm_class=None, map=False)
-    pixmap = setup.win.create_pixmap(16, 16, 1)
-    setup.d.flush()
+    pixmap = bitmap(session, 16, 16)
     with_pic = hinted_client(session, "barepic", flags=Xutil.IconPixmapHint, icon_pixmap=pixmap)
     no_pic = hinted_client(session, "barename", x=300)
     for c in (with_pic, no_pic):
@@ -429,9 +434,7 @@ def test_system_file_minimize_button_and_icon_click(session):
 def test_active_icon_label_shows_the_whole_name_centred(session):
     mod = session.module()
     session.start_wm()
-    setup = Client(session, name=None, wm_class=None, map=False)
-    pixmap = setup.win.create_pixmap(16, 16, 1)
-    setup.d.flush()
+    pixmap = bitmap(session, 16, 16)
     name = "a-rather-long-icon-name"
     c = hinted_client(session, name, x=300, flags=Xutil.IconPixmapHint, icon_pixmap=pixmap)
     other = hinted_client(session, "other", x=600)

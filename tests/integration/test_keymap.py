@@ -6,7 +6,6 @@ import subprocess
 
 import pytest
 from Xlib import X, Xutil
-from Xlib.ext import xtest
 
 from conftest import wait_for
 from fake_input import click, tap
@@ -19,17 +18,6 @@ def mark(name):
 
 def fired(wm, name):
     return wm.stderr().count(f"file 'ortz-mark-{name}' not found")
-
-
-def press_code(conn, code, hold=()):
-    held = [conn.keysym_to_keycode(k) for k in hold]  # these keys stay where they are
-    for c in held:
-        xtest.fake_input(conn, X.KeyPress, c)
-    xtest.fake_input(conn, X.KeyPress, code)
-    xtest.fake_input(conn, X.KeyRelease, code)
-    for c in reversed(held):
-        xtest.fake_input(conn, X.KeyRelease, c)
-    conn.sync()
 
 
 def xmodmap(session, *expressions):
@@ -59,7 +47,6 @@ def focused_client(session):
 @pytest.mark.parametrize("context", ["R", "W"], ids=["root", "frame"])
 def test_key_binding_moves_with_its_symbol(session, context):
     conn = session.conn
-    control = 0xffe3  # Control_L
     wm = session.start_wm(config=f"Key z {context} C {mark('z')}\nKey F4 A N {mark('F4')}\n")
     if context == "W":
         focused_client(session)
@@ -70,10 +57,10 @@ def test_key_binding_moves_with_its_symbol(session, context):
     # Swap the two keys, as a German layout has them.
     xmodmap(session, f"keycode {old} = y Y", f"keycode {new} = z Z")
 
-    press_code(conn, new, hold=[control])
+    tap(conn, new, hold=["Control_L"])
     wait_for(lambda: fired(wm, "z") == 1, what="the binding on the new key")
     # Events come in order: once F4 has run, the old key was looked up.
-    press_code(conn, old, hold=[control])
+    tap(conn, old, hold=["Control_L"])
     tap(conn, "F4")
     wait_for(lambda: fired(wm, "F4") == 1, what="the F4 binding")
     assert fired(wm, "z") == 1
