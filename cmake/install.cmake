@@ -3,7 +3,7 @@
 # the one configured lands wholly under it.
 
 install(TARGETS ortzen ortzen-cmd RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-install(TARGETS OrtzenCmd RUNTIME DESTINATION ${ORTZ_MODULEDIR_DEST})
+install(TARGETS OrtzenCmd OrtzenPager OrtzenTasks RUNTIME DESTINATION ${ORTZ_MODULEDIR_DEST})
 install(FILES data/system.ortzOS2rc DESTINATION ${ORTZ_DATADIR_DEST})
 
 # The module library, with what pkg-config and find_package need to use it.
