@@ -17,10 +17,6 @@ STYLES = "".join(
     f'Style "{name}" NoTitle, NoHandles, BorderWidth 0, Sticky, StaysOnTop, WindowListSkip\n'
     for name in ("OrtzenPager", "OrtzenTasks"))
 
-# The system calls a process sleeps in when it waits for input.
-WAIT_SYSCALLS = {7, 23, 270, 271}  # poll, select, pselect6, ppoll (x86-64)
-
-
 def find_by_class(session, res_name, mapped=True):
     """Polls for the top-level client window whose WM_CLASS resource name is
     res_name; returns it."""
@@ -108,18 +104,25 @@ def process_state(pid):
 
 
 def wait_sleeping_in_select(pid):
-    """Polls until the process sleeps in a wait for input (and not in a
-    timed sleep or on the processor)."""
+    """Polls until the process waits for input with no time-out: it sleeps
+    in select (or poll) and will not wake before something comes."""
 
     def asleep():
         try:
             with open(f"/proc/{pid}/syscall") as f:
-                nr = f.read().split()[0]
+                fields = f.read().split()
         except OSError:
             return False
-        return nr.isdigit() and int(nr) in WAIT_SYSCALLS and process_state(pid) == "S"
+        if not fields or not fields[0].isdigit() or process_state(pid) != "S":
+            return False
+        nr = int(fields[0])
+        if nr in (23, 270):  # select, pselect6: the fifth argument is the time-out
+            return int(fields[5], 16) == 0
+        if nr in (7, 271):   # poll: the third, -1; ppoll: the third, none
+            return int(fields[3], 16) in ((1 << 64) - 1, 0) if nr == 7 else int(fields[3], 16) == 0
+        return False
 
-    return wait_for(asleep, what=f"process {pid} to wait in select")
+    return wait_for(asleep, what=f"process {pid} to wait in select without a time-out")
 
 
 def wait_gone(pid):
