@@ -263,7 +263,9 @@ std::optional<Packet> Module::Read()
     p.type = head[1];
     p.time = head[3];
     p.body.resize(head[2] - HEADER_SIZE);
-    memcpy(p.body.data(), in_.data() + in_pos_ + sizeof head, p.body.size() * sizeof(uint32_t));
+    if (!p.body.empty())
+        memcpy(p.body.data(), in_.data() + in_pos_ + sizeof head,
+               p.body.size() * sizeof(uint32_t));
     in_pos_ += head[2] * sizeof(uint32_t);
     p.record = Decode(p.type, p.body);
     return p;

@@ -138,7 +138,8 @@ def test_focus_shows_in_the_highlight_colours(session):
         wait_pixel(pager, om[0] + om[2] // 2, om[1] + om[3] // 2, WINDOW)
 
 
-@pytest.mark.parametrize("name", ["a plain title", "é" * 50, "x" * 100000])
+@pytest.mark.parametrize("name", ["a plain title", "é" * 50, "x" * 100000],
+                         ids=["plain", "latin-1", "100KB"])
 def test_the_title_shows_while_the_pointer_rests_on_a_miniature(session, name):
     mod, pager = start(session, "*OrtzenPagerBalloonDelay 100\n")
     client = Client(session, x=300, y=200, width=320, height=320, name=name)
