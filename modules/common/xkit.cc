@@ -129,11 +129,11 @@ unsigned long Shade(Display* dpy, unsigned long pixel, int percent)
     return XAllocColor(dpy, cmap, &c) ? c.pixel : pixel;
 }
 
-Geometry ParseGeometry(const std::string& spec, Geometry g, int sw, int sh)
+Geometry ParseGeometry(const std::string& text, Geometry g, int sw, int sh)
 {
     int x = 0, y = 0;
     unsigned w = 0, h = 0;
-    int mask = spec.empty() ? 0 : XParseGeometry(spec.c_str(), &x, &y, &w, &h);
+    int mask = text.empty() ? 0 : XParseGeometry(text.c_str(), &x, &y, &w, &h);
     if (mask & WidthValue)
         g.width = static_cast<int>(std::min(w, 1u << 15));
     if (mask & HeightValue)

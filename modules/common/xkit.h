@@ -101,7 +101,7 @@ struct Geometry {
 // An X geometry string ("WxH+X+Y", negative offsets from the right and the
 // bottom) with the defaults given for what it leaves out; positions are
 // kept on the screen.
-Geometry ParseGeometry(const std::string& spec, Geometry fallback, int screen_width,
+Geometry ParseGeometry(const std::string& text, Geometry fallback, int screen_width,
                        int screen_height);
 
 // Names, class, a user-given position and size (Ortzen places such a window

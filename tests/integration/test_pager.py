@@ -193,3 +193,24 @@ def test_windows_come_and_go_without_another_window_list(session):
     left = [rects[0], rects[3]]
     wait_for(lambda: sorted(r for _, r in mapped_children(pager)) == sorted(left),
              what="the miniatures of the windows left")
+
+
+def test_desks_in_rows_with_labels_from_a_start_desk(session):
+    # Desks 1 to 3 one under the other, each a 15-pixel label ("fixed" is
+    # 13 pixels high) over its pages.
+    label, desk_h = 15, 15 + 3 * PAGE_H
+    extra = (f"*OrtzenPagerGeometry {3 * PAGE_W}x{3 * desk_h + 4}+0+0\n"
+             "*OrtzenPagerDesks 3\n*OrtzenPagerStartDesk 1\n*OrtzenPagerColumns 1\n"
+             "*OrtzenPagerLabels on\n")
+    mod, pager = start(session, extra)
+    # (desk, column, row) clicked; the label of the desk shown is highlighted.
+    for desk, col, row in [(2, 2, 2), (1, 0, 1), (3, 1, 0)]:
+        top = (desk - 1) * (desk_h + 2)
+        since = len(mod.packets())
+        fake_input.click(session.conn, *to_root(session, pager, col * PAGE_W + PAGE_W // 2,
+                                                top + label + row * PAGE_H + PAGE_H // 2))
+        mod.wait_packet(P.PageChanged, lambda p: p.signed[:3] == [col * 1024, row * 768, desk],
+                        since=since)
+        wait_pixel(pager, 1, top + 1, HILIGHT)
+        for other in {1, 2, 3} - {desk}:
+            assert pixel(pager, 1, (other - 1) * (desk_h + 2) + 1) == BACK
