@@ -23,82 +23,76 @@ XFont::XFont(Display* dpy, const std::string& name) : dpy_(dpy), font_(nullptr)
         fprintf(stderr, "no font \"%s\" and no \"fixed\" on this display\n", name.c_str());
         exit(1);
     }
+    wide_ = font_->min_byte1 != 0 || font_->max_byte1 != 0;
 }
 
 XFont::~XFont() { XFreeFont(dpy_, font_); }
 
-int XFont::Width(std::string_view text) const
-{
-    return XTextWidth(font_, text.data(), static_cast<int>(text.size()));
-}
-
 namespace {
 
-// The code point at s[i] and its length in bytes; a byte that starts no
-// valid UTF-8 sequence is one Latin-1 character.
-unsigned long NextChar(std::string_view s, size_t i, size_t* len)
+std::vector<XChar2b> TwoByte(std::u32string_view text)
 {
-    unsigned char c = static_cast<unsigned char>(s[i]);
-    size_t n = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
-    bool valid = n > 0 && i + n <= s.size();
-    for (size_t k = 1; valid && k < n; ++k)
-        valid = (static_cast<unsigned char>(s[i + k]) & 0xc0) == 0x80;
-    if (!valid) {
-        *len = 1;
-        return c;
+    std::vector<XChar2b> out;
+    out.reserve(text.size());
+    for (char32_t c : text) {
+        if (c > 0xffff)
+            c = U'?';
+        out.push_back({static_cast<unsigned char>(c >> 8), static_cast<unsigned char>(c & 0xff)});
     }
-    unsigned long cp = n == 1 ? c : c & (0x7f >> n);
-    for (size_t k = 1; k < n; ++k)
-        cp = (cp << 6) | (static_cast<unsigned char>(s[i + k]) & 0x3f);
-    *len = n;
-    return cp;
+    return out;
+}
+
+std::string OneByte(std::u32string_view text)
+{
+    std::string out;
+    out.reserve(text.size());
+    for (char32_t c : text)
+        out += c < 0x100 ? static_cast<char>(c) : '?';
+    return out;
 }
 
 }  // namespace
 
-std::string ForCoreFont(std::string_view s, size_t max_chars)
+int XFont::Width(std::u32string_view text) const
 {
-    std::string out;
-    for (size_t i = 0, len = 0; i < s.size() && out.size() < max_chars; i += len) {
-        unsigned long cp = NextChar(s, i, &len);
-        out += cp < 0x20 ? ' ' : cp < 0x100 ? static_cast<char>(cp) : '?';
+    if (wide_) {
+        std::vector<XChar2b> t = TwoByte(text);
+        return XTextWidth16(font_, t.data(), static_cast<int>(t.size()));
     }
-    return out;
+    std::string t = OneByte(text);
+    return XTextWidth(font_, t.data(), static_cast<int>(t.size()));
 }
 
-std::string ValidUtf8(std::string_view s, size_t max_bytes)
+void XFont::Draw(Display* dpy, Drawable d, GC gc, int x, int y, std::u32string_view text) const
 {
-    std::string out;
-    for (size_t i = 0, len = 0; i < s.size(); i += len) {
-        unsigned long cp = NextChar(s, i, &len);
-        std::string_view piece = s.substr(i, len);
-        char two[2] = {static_cast<char>(0xc0 | (cp >> 6)), static_cast<char>(0x80 | (cp & 0x3f))};
-        // A lone byte of 0x80 and above was Latin-1.
-        if (len == 1 && cp >= 0x80)
-            piece = std::string_view(two, 2);
-        if (out.size() + piece.size() > max_bytes)
-            break;
-        out += piece;
+    XSetFont(dpy, gc, font_->fid);
+    if (wide_) {
+        std::vector<XChar2b> t = TwoByte(text);
+        XDrawString16(dpy, d, gc, x, y, t.data(), static_cast<int>(t.size()));
+    } else {
+        std::string t = OneByte(text);
+        XDrawString(dpy, d, gc, x, y, t.data(), static_cast<int>(t.size()));
     }
-    return out;
 }
 
-std::string FitText(const XFont& font, const std::string& text, int width)
+std::u32string XFont::Fit(const std::u32string& text, int width) const
 {
-    if (font.Width(text) <= width)
+    if (Width(text) <= width)
         return text;
-    const std::string dots = "...";
-    int room = width - font.Width(dots);
-    // Binary search over the prefix length: titles can be long.
+    const std::u32string dots = U"...";
+    int room = width - Width(dots);
+    if (room <= 0)
+        return {};
+    // Binary search over the length: titles can be long.
     size_t lo = 0, hi = text.size();
     while (lo < hi) {
         size_t mid = (lo + hi + 1) / 2;
-        if (font.Width(std::string_view(text).substr(0, mid)) <= room)
+        if (Width(std::u32string_view(text).substr(0, mid)) <= room)
             lo = mid;
         else
             hi = mid - 1;
     }
-    return room > 0 ? text.substr(0, lo) + dots : std::string();
+    return text.substr(0, lo) + dots;
 }
 
 unsigned long Pixel(Display* dpy, const std::string& name, unsigned long fallback)

@@ -10,6 +10,8 @@
 #include <string_view>
 #include <utility>
 
+#include "text.h"
+
 namespace ortzmods {
 
 struct DisplayCloser {
@@ -60,34 +62,28 @@ private:
     GC gc_;
 };
 
-// A core font: the one named, else "fixed".
+// A core font: the one named, else "fixed". Text is drawn as characters:
+// all of them with a font of ISO 10646 (two bytes a character), Latin-1
+// with others, and '?' for a character the font cannot encode.
 class XFont {
 public:
     XFont(Display* dpy, const std::string& name);
     XFont(const XFont&) = delete;
     XFont& operator=(const XFont&) = delete;
     ~XFont();
-    XFontStruct* get() const { return font_; }
     int ascent() const { return font_->ascent; }
     int height() const { return font_->ascent + font_->descent; }
-    // Pixel width of text already in the font's encoding (see ForCoreFont).
-    int Width(std::string_view text) const;
+    int Width(std::u32string_view text) const;
+    void Draw(Display* dpy, Drawable d, GC gc, int x, int y, std::u32string_view text) const;
+    // The longest start of text that fits in width pixels, with "..." at
+    // the end when it had to be cut; empty when not even that fits.
+    std::u32string Fit(const std::u32string& text, int width) const;
 
 private:
     Display* dpy_;
     XFontStruct* font_;
+    bool wide_;  // two-byte characters
 };
-
-// UTF-8 text for a core font, which shows Latin-1: other characters become
-// '?'. Invalid bytes are taken as Latin-1, which is what an old client that
-// sets a Latin-1 name meant. At most max_chars characters.
-std::string ForCoreFont(std::string_view utf8, size_t max_chars);
-// Text as valid UTF-8 of at most max_bytes, cut between characters; bytes
-// that are not UTF-8 are taken as Latin-1, as in ForCoreFont.
-std::string ValidUtf8(std::string_view text, size_t max_bytes);
-// The longest prefix of text (in the font's encoding) that fits in width
-// pixels, with "..." at the end when it had to be cut.
-std::string FitText(const XFont& font, const std::string& text, int width);
 
 // A colour by name ("red", "#rrggbb"); the fallback pixel when it cannot be
 // had.

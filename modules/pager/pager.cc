@@ -46,6 +46,10 @@ constexpr int kPacketBurst = 20000;
 
 std::string program_name = "OrtzenPager";
 
+// The fonts "fixed" and "5x8" name, with every character they have.
+constexpr const char* kDefaultFont = "-misc-fixed-medium-r-semicondensed--13-120-75-75-c-60-iso10646-1";
+constexpr const char* kDefaultSmallFont = "-misc-fixed-medium-r-normal--8-80-75-75-c-50-iso10646-1";
+
 struct Options {
     std::string geometry;
     unsigned long back, fore, hilite, window_back, window_border, icon_back;
@@ -71,8 +75,8 @@ Options ReadOptions(Display* dpy, const Settings& s)
     o.window_back = Pixel(dpy, s.Get("WindowBack", "#e0e0e0"), white);
     o.window_border = Pixel(dpy, s.Get("WindowBorder", "black"), black);
     o.icon_back = Pixel(dpy, s.Get("IconBack", "#ffffc0"), white);
-    o.font = s.Get("Font", "fixed");
-    o.small_font = s.Get("SmallFont", "5x8");
+    o.font = s.Get("Font", kDefaultFont);
+    o.small_font = s.Get("SmallFont", kDefaultSmallFont);
     o.labels = s.GetBool("Labels", true);
     std::string icons = s.Get("Icons", "labels");
     o.icons = !(icons == "none" || icons == "None" || icons == "off" || icons == "Off");
@@ -102,7 +106,7 @@ struct Mini {
     bool mapped = false;
     bool icon = false;
     unsigned long back = 0, border = 0;
-    std::string text;  // drawn in an icon label
+    std::u32string text;  // drawn in an icon label
 };
 
 class Pager {
@@ -156,7 +160,7 @@ private:
     uint32_t balloon_client_ = 0;
     bool balloon_pending_ = false, balloon_shown_ = false;
     Clock::time_point balloon_at_;
-    std::string balloon_text_;
+    std::u32string balloon_text_;
 };
 
 Pager::Pager(ortzen::Module& m, DisplayPtr dpy, const Settings& settings)
@@ -318,13 +322,13 @@ void Pager::UpdateMini(uint32_t client)
     int desk = w->ShownDesk(state_.desk());
     std::optional<Rect> r;
     bool icon = w->iconified;
-    std::string text;
+    std::u32string text;
     if (!icon) {
         r = layout_.Miniature(desk, w->DesktopX(state_.viewport_x()),
                               w->DesktopY(state_.viewport_y()), w->width, w->height);
     } else if (o_.icons && w->icon_shown) {
         // An icon is a small label of its icon name at the icon's place.
-        text = ForCoreFont(w->icon_title.empty() ? w->title : w->icon_title, 64);
+        text = DecodeTitle(w->icon_title.empty() ? w->title : w->icon_title, 64);
         std::optional<Rect> at = layout_.Miniature(desk, w->IconDesktopX(state_.viewport_x()),
                                                    w->IconDesktopY(state_.viewport_y()), 1, 1,
                                                    1);
@@ -406,9 +410,7 @@ void Pager::DrawIconLabel(const Mini& mini)
     Display* d = dpy_.get();
     XGC gc(d, mini.win.get());
     XSetForeground(d, gc.get(), o_.fore);
-    XSetFont(d, gc.get(), small_font_.get()->fid);
-    XDrawString(d, mini.win.get(), gc.get(), 1, small_font_.ascent(), mini.text.data(),
-                static_cast<int>(mini.text.size()));
+    small_font_.Draw(d, mini.win.get(), gc.get(), 1, small_font_.ascent(), mini.text);
 }
 
 void Pager::DrawBackground()
@@ -416,7 +418,6 @@ void Pager::DrawBackground()
     Display* d = dpy_.get();
     Window w = win_.get();
     XGC gc(d, w);
-    XSetFont(d, gc.get(), font_.get()->fid);
     XClearWindow(d, w);
     const PagerShape& s = layout_.shape();
     for (int desk = s.first_desk; desk < s.first_desk + s.desks; ++desk) {
@@ -430,14 +431,14 @@ void Pager::DrawBackground()
                                static_cast<unsigned>(l.height));
             }
             auto it = o_.desk_names.find(desk);
-            std::string name = ForCoreFont(it != o_.desk_names.end() ? it->second
-                                                                     : "Desk " + std::to_string(desk),
-                                           256);
-            name = FitText(font_, name, l.width - 2);
+            std::u32string name = font_.Fit(
+                DecodeTitle(it != o_.desk_names.end() ? it->second
+                                                      : "Desk " + std::to_string(desk),
+                            256),
+                l.width - 2);
             int tx = l.x + std::max(1, (l.width - font_.Width(name)) / 2);
             XSetForeground(d, gc.get(), o_.fore);
-            XDrawString(d, w, gc.get(), tx, l.y + 1 + font_.ascent(), name.data(),
-                        static_cast<int>(name.size()));
+            font_.Draw(d, w, gc.get(), tx, l.y + 1 + font_.ascent(), name);
         }
         if (current) {
             Rect pg = layout_.Page(desk, state_.viewport_x() / screen_w_,
@@ -471,9 +472,9 @@ void Pager::ShowBalloon()
         HideBalloon();
         return;
     }
-    balloon_text_ = ForCoreFont(w->label(), 200);
+    balloon_text_ = font_.Fit(DecodeTitle(w->label(), 1000), screen_w_ - 8);
     if (balloon_text_.empty())
-        balloon_text_ = " ";
+        balloon_text_ = U" ";
     // The whole title, as far as it goes, in the window's name: what a
     // screen reader or a test can read.
     std::string utf8 = ValidUtf8(w->label(), 1024);
@@ -481,7 +482,6 @@ void Pager::ShowBalloon()
                     XInternAtom(d, "UTF8_STRING", False), 8, PropModeReplace,
                     reinterpret_cast<const unsigned char*>(utf8.data()),
                     static_cast<int>(utf8.size()));
-    XStoreName(d, balloon_.get(), balloon_text_.c_str());
     int bw = std::min(font_.Width(balloon_text_) + 6, screen_w_ - 2);
     int bh = font_.height() + 4;
     int x = 0, y = 0;
@@ -597,9 +597,7 @@ void Pager::HandleX(XEvent& e)
             if (e.xexpose.count == 0) {
                 XGC gc(d, balloon_.get());
                 XSetForeground(d, gc.get(), o_.fore);
-                XSetFont(d, gc.get(), font_.get()->fid);
-                XDrawString(d, balloon_.get(), gc.get(), 3, 2 + font_.ascent(),
-                            balloon_text_.data(), static_cast<int>(balloon_text_.size()));
+                font_.Draw(d, balloon_.get(), gc.get(), 3, 2 + font_.ascent(), balloon_text_);
             }
         } else if (e.xexpose.count == 0) {
             auto it = minis_.find(ClientOf(e.xexpose.window));

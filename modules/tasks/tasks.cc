@@ -49,7 +49,7 @@ struct Options {
 
 // The look of one button, as last drawn.
 struct Look {
-    std::string text;
+    std::u32string text;
     bool focused = false, iconified = false;
     unsigned long back = 0, fore = 0;
     bool operator==(const Look&) const = default;
@@ -106,7 +106,8 @@ Options ReadOptions(Display* dpy, const Settings& s)
     o.button_back = Pixel(dpy, s.Get("ButtonBack", "#c0c0c0"), white);
     o.fore = Pixel(dpy, s.Get("Fore", "black"), black);
     o.icon_fore = Pixel(dpy, s.Get("IconFore", "#505050"), black);
-    o.font = s.Get("Font", "fixed");
+    // "fixed", with every character it has.
+    o.font = s.Get("Font", "-misc-fixed-medium-r-semicondensed--13-120-75-75-c-60-iso10646-1");
     o.button_width = s.GetInt("ButtonWidth", 160, 8, 4000);
     return o;
 }
@@ -189,11 +190,18 @@ Look Tasks::LookOf(const WindowState& w) const
     Look l;
     l.iconified = w.iconified;
     l.focused = w.window == state_.focus() && state_.hilite_known() && !w.iconified;
-    std::string name = ForCoreFont(w.iconified && !w.icon_title.empty() ? w.icon_title
-                                                                        : w.label(),
-                                   512);
+    std::u32string name = DecodeTitle(w.iconified && !w.icon_title.empty() ? w.icon_title
+                                                                           : w.label(),
+                                      512);
     // An icon's button is marked by the parentheses around its name.
-    l.text = w.iconified ? "(" + name + ")" : name;
+    if (w.iconified) {
+        l.text.reserve(name.size() + 2);
+        l.text.push_back(U'(');
+        l.text.append(name);
+        l.text.push_back(U')');
+    } else {
+        l.text = std::move(name);
+    }
     l.back = l.focused ? state_.hilite_back() : o_.button_back;
     l.fore = l.focused ? state_.hilite_fore() : w.iconified ? o_.icon_fore : o_.fore;
     return l;
@@ -312,12 +320,9 @@ void Tasks::Draw(Button& b)
     XSetForeground(d, gc.get(), in ? light_ : dark_);
     XDrawLine(d, w, gc.get(), 0, bh - 1, bw - 1, bh - 1);
     XDrawLine(d, w, gc.get(), bw - 1, 0, bw - 1, bh - 1);
-    std::string text = FitText(font_, b.look.text, bw - 8);
     XSetForeground(d, gc.get(), b.look.fore);
-    XSetFont(d, gc.get(), font_.get()->fid);
     int ty = (bh - font_.height()) / 2 + font_.ascent();
-    XDrawString(d, w, gc.get(), 4 + (in ? 1 : 0), ty + (in ? 1 : 0), text.data(),
-                static_cast<int>(text.size()));
+    font_.Draw(d, w, gc.get(), 4 + (in ? 1 : 0), ty + (in ? 1 : 0), font_.Fit(b.look.text, bw - 8));
     b.drawn = true;
 }
 

@@ -138,11 +138,19 @@ def test_focus_shows_in_the_highlight_colours(session):
         wait_pixel(pager, om[0] + om[2] // 2, om[1] + om[3] // 2, WINDOW)
 
 
-@pytest.mark.parametrize("name", ["a plain title", "é" * 50, "x" * 100000],
-                         ids=["plain", "latin-1", "100KB"])
-def test_the_title_shows_while_the_pointer_rests_on_a_miniature(session, name):
+# (the bytes of WM_NAME and its type, the title shown as UTF-8)
+@pytest.mark.parametrize("raw, kind, name", [
+    (b"a plain title", "STRING", "a plain title"),
+    ("é".encode("latin-1") * 50, "STRING", "é" * 50),
+    ("Grüße, 日本".encode(), "UTF8_STRING", "Grüße, 日本"),
+    (b"x" * 100000, "STRING", "x" * 100000),
+], ids=["plain", "latin-1", "utf-8", "100KB"])
+def test_the_title_shows_while_the_pointer_rests_on_a_miniature(session, raw, kind, name):
     mod, pager = start(session, "*OrtzenPagerBalloonDelay 100\n")
-    client = Client(session, x=300, y=200, width=320, height=320, name=name)
+    client = Client(session, x=300, y=200, width=320, height=320, name=None, map=False)
+    client.set_prop("WM_NAME", kind, 8, raw)
+    client.win.map()
+    client.d.flush()
     mini = miniature(*frame_rect(session, client))
     wait_child(pager, mini)
     fake_input.move(session.conn, *to_root(session, pager, mini[0] + 3, mini[1] + 3))

@@ -7,6 +7,7 @@
 
 #include "common/desktop_state.h"
 #include "common/settings.h"
+#include "common/text.h"
 #include "pager/pager_layout.h"
 #include "tasks/tasks_layout.h"
 
@@ -252,4 +253,30 @@ TEST(TasksLayout, ButtonsShareTheBar)
     std::vector<Rect> b = ButtonRects(2, 1024, 24, 160, 19);
     EXPECT_EQ(ButtonAt(b, 170, 10), 1);
     EXPECT_EQ(ButtonAt(b, 163, 10), -1);  // between two buttons
+}
+
+TEST(ModuleText, TitlesAsUtf8OrLatin1)
+{
+    struct Case {
+        std::string bytes;
+        std::u32string chars;  // what is shown
+        std::string utf8;      // what is passed on as UTF-8
+    } cases[] = {
+        {"plain", U"plain", "plain"},
+        {"Gr\xc3\xbc\xc3\x9f" "e", U"Grüße", "Gr\xc3\xbc\xc3\x9f" "e"},          // UTF-8
+        {"Gr\xfc\xdf" "e", U"Grüße", "Gr\xc3\xbc\xc3\x9f" "e"},                  // Latin-1
+        {"\xe6\x97\xa5\xe6\x9c\xac", U"日本", "\xe6\x97\xa5\xe6\x9c\xac"},
+        {"\xf0\x9f\x98\x80!", U"\U0001F600!", "\xf0\x9f\x98\x80!"},
+        {"a\tb\nc", U"a b c", "a\tb\nc"},                                     // controls shown as blanks
+        {"\xc0\xaf", U"\u00c0\u00af", "\xc3\x80\xc2\xaf"},                     // an over-long '/'
+        {"\xed\xa0\x80", U"\u00ed\u00a0\u0080", "\xc3\xad\xc2\xa0\xc2\x80"},   // a surrogate
+        {"\xe6\x97", U"\u00e6\u0097", "\xc3\xa6\xc2\x97"},                     // cut short
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(DecodeTitle(c.bytes, 100), c.chars) << c.bytes;
+        EXPECT_EQ(ValidUtf8(c.bytes, 100), c.utf8) << c.bytes;
+    }
+    EXPECT_EQ(DecodeTitle(std::string(100000, 'x'), 10), std::u32string(10, U'x'));
+    // Cut between characters, never inside one.
+    EXPECT_EQ(ValidUtf8("\xe6\x97\xa5\xe6\x9c\xac", 5), "\xe6\x97\xa5");
 }
