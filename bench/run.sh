@@ -1,7 +1,8 @@
 #!/bin/sh
 # The benchmarks: first the smart-placement search on its own, then the
-# capture benchmark, which builds the floor window manager and the timing
-# client next to the build and runs every manager on fresh Xvfb servers.
+# pager's page changes with 2000 windows, then the capture benchmark, which
+# builds the floor window manager and the timing client next to the build
+# and runs every manager on fresh Xvfb servers.
 # Usage: bench/run.sh BUILD_DIR [run_bench.py options]
 set -e
 build=${1:-build}
@@ -11,6 +12,7 @@ mkdir -p "$build/bench"
 c++ -O2 -std=c++20 -Wall -Wextra -I"$here/../src" -I"$here/../tests/unit" -o "$build/bench/placement_bench" \
     "$here/placement_bench.cc" "$here/../src/ops/free_spot.cc" -lbenchmark -lpthread
 "$build/bench/placement_bench"
+/usr/bin/python3 "$here/pager_bench.py" "$build"
 c++ -O2 -std=c++20 -Wall -Wextra -o "$build/bench/floor_wm" "$here/floor_wm.cc" -lX11
 c++ -O2 -std=c++20 -Wall -Wextra -o "$build/bench/bench_client" "$here/bench_client.cc" -lX11
 exec /usr/bin/python3 "$here/run_bench.py" "$build" "$@"

@@ -3,7 +3,7 @@
 # the one configured lands wholly under it.
 
 install(TARGETS ortzen ortzen-cmd RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-install(TARGETS OrtzenCmd RUNTIME DESTINATION ${ORTZ_MODULEDIR_DEST})
+install(TARGETS OrtzenCmd OrtzenPager OrtzenTasks RUNTIME DESTINATION ${ORTZ_MODULEDIR_DEST})
 install(FILES data/system.ortzOS2rc DESTINATION ${ORTZ_DATADIR_DEST})
 
 # The module library, with what pkg-config and find_package need to use it.
@@ -33,8 +33,8 @@ install(CODE "
   list(APPEND CMAKE_INSTALL_MANIFEST_FILES \"\${dest}\")
 ")
 
-# Manual pages: ortzen(1) is written in roff; ortzen-cmd(1) and ortzenrc(5)
-# are made by pandoc from the Markdown documentation, so the manual and
+# Manual pages: ortzen(1) is written in roff; ortzen-cmd(1), the pages of
+# the two modules and ortzenrc(5) are made by pandoc from the Markdown documentation, so the manual and
 # docs/ never disagree.
 find_program(PANDOC pandoc)
 if(NOT PANDOC)
@@ -59,6 +59,8 @@ function(ortz_man_page page section)
   install(FILES ${out} DESTINATION ${CMAKE_INSTALL_MANDIR}/man${section})
 endfunction()
 ortz_man_page(ortzen-cmd 1)
+ortz_man_page(OrtzenPager 1)
+ortz_man_page(OrtzenTasks 1)
 ortz_man_page(ortzenrc 5 ${ORTZ_RC_CHAPTERS})
 add_custom_target(man ALL DEPENDS ${ORTZ_MAN_PAGES})
 install(FILES docs/ortzen.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)

@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <algorithm>
 #include <cstring>
 #include <utility>
 
@@ -149,7 +150,11 @@ Module Module::OpenOrExit(int argc, char** argv)
     return std::move(*m);
 }
 
-Module::Module(Module&& o) noexcept : fd_(std::exchange(o.fd_, -1)), args_(std::move(o.args_)) {}
+Module::Module(Module&& o) noexcept
+    : fd_(std::exchange(o.fd_, -1)), args_(std::move(o.args_)), in_(std::move(o.in_)),
+      in_pos_(std::exchange(o.in_pos_, 0))
+{
+}
 
 Module& Module::operator=(Module&& o) noexcept
 {
@@ -158,6 +163,8 @@ Module& Module::operator=(Module&& o) noexcept
             close(fd_);
         fd_ = std::exchange(o.fd_, -1);
         args_ = std::move(o.args_);
+        in_ = std::move(o.in_);
+        in_pos_ = std::exchange(o.in_pos_, 0);
     }
     return *this;
 }
@@ -182,19 +189,57 @@ bool Module::Send(std::string_view command, uint32_t window, bool last)
     return WriteAll(fd_, msg.data(), msg.size());
 }
 
-bool Module::ReadExact(void* buf, size_t n)
+// Makes at least n unread bytes wait in in_; false when the channel ended
+// first.
+bool Module::Fill(size_t n)
 {
-    char* p = static_cast<char*>(buf);
-    while (n > 0) {
-        ssize_t r = read(fd_, p, n);
-        if (r < 0 && errno == EINTR)
+    // A burst (a page change with thousands of windows) comes in a few
+    // reads instead of two per packet.
+    constexpr size_t kChunk = 64 * 1024;
+    if (in_pos_ > 0 && in_pos_ == in_.size()) {
+        in_.clear();
+        in_pos_ = 0;
+    }
+    while (in_.size() - in_pos_ < n) {
+        if (in_pos_ > kChunk) {
+            in_.erase(in_.begin(), in_.begin() + static_cast<std::ptrdiff_t>(in_pos_));
+            in_pos_ = 0;
+        }
+        size_t have = in_.size();
+        in_.resize(have + std::max(kChunk, n - (have - in_pos_)));
+        ssize_t r = read(fd_, in_.data() + have, in_.size() - have);
+        if (r < 0 && errno == EINTR) {
+            in_.resize(have);
             continue;
+        }
+        in_.resize(have + static_cast<size_t>(std::max<ssize_t>(r, 0)));
         if (r <= 0)
             return false;
-        p += r;
-        n -= static_cast<size_t>(r);
     }
     return true;
+}
+
+void Module::Hangup()
+{
+    close(fd_);
+    fd_ = -1;
+    in_.clear();
+    in_pos_ = 0;
+}
+
+bool Module::Pending() const
+{
+    if (fd_ < 0)
+        return false;
+    size_t have = in_.size() - in_pos_;
+    if (have < HEADER_SIZE * sizeof(uint32_t))
+        return false;
+    uint32_t head[HEADER_SIZE];
+    memcpy(head, in_.data() + in_pos_, sizeof head);
+    // A bad header is answered at once too: Read reports it.
+    if (head[0] != START_FLAG || head[2] < HEADER_SIZE || head[2] > 1u << 20)
+        return true;
+    return have >= head[2] * sizeof(uint32_t);
 }
 
 std::optional<Packet> Module::Read()
@@ -202,21 +247,24 @@ std::optional<Packet> Module::Read()
     if (fd_ < 0)
         return std::nullopt;
     uint32_t head[HEADER_SIZE];
-    if (!ReadExact(head, sizeof head) || head[0] != START_FLAG || head[2] < HEADER_SIZE ||
-        head[2] > 1u << 20) {
-        close(fd_);
-        fd_ = -1;
+    if (!Fill(sizeof head)) {
+        Hangup();
+        return std::nullopt;
+    }
+    memcpy(head, in_.data() + in_pos_, sizeof head);
+    if (head[0] != START_FLAG || head[2] < HEADER_SIZE || head[2] > 1u << 20 ||
+        !Fill(head[2] * sizeof(uint32_t))) {
+        Hangup();
         return std::nullopt;
     }
     Packet p;
     p.type = head[1];
     p.time = head[3];
     p.body.resize(head[2] - HEADER_SIZE);
-    if (!ReadExact(p.body.data(), p.body.size() * sizeof(uint32_t))) {
-        close(fd_);
-        fd_ = -1;
-        return std::nullopt;
-    }
+    if (!p.body.empty())
+        memcpy(p.body.data(), in_.data() + in_pos_ + sizeof head,
+               p.body.size() * sizeof(uint32_t));
+    in_pos_ += head[2] * sizeof(uint32_t);
     p.record = Decode(p.type, p.body);
     return p;
 }

@@ -346,6 +346,11 @@ int main(int argc, char** argv)
     bool alive = m.Run(mask);
 
     while (alive && !stopping) {
+        // Packets read along with an answer must not wait for the next one.
+        while (alive && m.Pending())
+            alive = m.Read().has_value();
+        if (!alive)
+            break;
         pollfd fds[2] = {{m.fd(), POLLIN, 0}, {listener, POLLIN, 0}};
         if (poll(fds, 2, -1) < 0) {
             if (errno == EINTR)

@@ -51,6 +51,8 @@ def test_install_stays_in_its_prefix_and_has_every_part(prefix):
     outside = [w for w in written if not w.startswith(p + "/")]
     assert outside == []
     for rel in ["bin/ortzen", "bin/ortzen-cmd", "libexec/ortzen/OrtzenCmd",
+                "libexec/ortzen/OrtzenPager", "libexec/ortzen/OrtzenTasks",
+                "share/man/man1/OrtzenPager.1", "share/man/man1/OrtzenTasks.1",
                 "share/ortzen/system.ortzOS2rc", "share/xsessions/ortzen.desktop",
                 "share/man/man1/ortzen.1", "share/man/man1/ortzen-cmd.1",
                 "share/man/man5/ortzenrc.5", "share/doc/ortzen/commands.md",
@@ -110,6 +112,8 @@ def keywords():
 @pytest.mark.parametrize("page, wanted", [
     ("man1/ortzen.1", ["ORTZEN(1)", "--help", "--version", "SIGUSR1"]),
     ("man1/ortzen-cmd.1", ["ORTZEN-CMD(1)", "--windows", "EXIT STATUS", "Restart"]),
+    ("man1/OrtzenPager.1", ["ORTZENPAGER(1)", "BalloonDelay", "EXIT STATUS"]),
+    ("man1/OrtzenTasks.1", ["ORTZENTASKS(1)", "ButtonWidth", "_NET_WM_STRUT_PARTIAL"]),
     ("man5/ortzenrc.5", ["ORTZENRC(5)", "Mouse and key bindings", "Window styles",
                          "Menus and the window list", "Complex functions", "Modules"]),
 ])

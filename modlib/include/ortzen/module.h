@@ -120,8 +120,13 @@ public:
     // MAX_COMMAND_LENGTH or the channel is gone.
     bool Send(std::string_view command, uint32_t window = 0, bool last = false);
     // The next packet; waits for it. Nothing once Ortzen has closed the
-    // channel (or sent something that is not a packet).
+    // channel (or sent something that is not a packet). Reads the socket in
+    // large pieces: what it read beyond the packet waits in the module, so a
+    // module that waits on fd() must first take every Pending() packet.
     std::optional<Packet> Read();
+    // True when Read can return without touching the socket: a whole packet
+    // (or something that is no packet) has been read already.
+    bool Pending() const;
     // Sends a command and reads until its CommandDone; the packets that came
     // in between are appended to `seen` when given. False when the channel
     // closed first. Needs CommandDone in the mask; a '*' line, "KillMe" and
@@ -130,10 +135,13 @@ public:
 
 private:
     Module(int fd, ModuleArgs args) : fd_(fd), args_(std::move(args)) {}
-    bool ReadExact(void* buf, size_t n);
+    bool Fill(size_t n);
+    void Hangup();
 
     int fd_ = -1;
     ModuleArgs args_;
+    std::vector<char> in_;  // read from the socket, not yet returned
+    size_t in_pos_ = 0;
 };
 
 // Writes all n bytes to a socket, going on after interruptions; false when
