@@ -77,15 +77,7 @@ void RepaintHighlighted()
 // nor "fixed" loads, and the old font stays.
 bool LoadFont(const std::string& name, OrtzFont& out)
 {
-    XFontStruct* font = GetFontOrFixed(dpy, name.empty() ? nullptr : name.c_str());
-    if (!font)
-        return false;
-    if (out.font)
-        XFreeFont(dpy, out.font);
-    out.font = font;
-    out.height = font->ascent + font->descent;
-    out.y = font->ascent;
-    return true;
+    return OpenFontOrFixed(name.empty() ? nullptr : name.c_str(), out);
 }
 
 // Every frame is laid out again for a new title height (d is old minus new)
@@ -316,10 +308,10 @@ void SetMenuFont(XEvent*, Window, ManagedWindow*, int, const char* action, int*)
     }
     Scr.EntryHeight = Scr.StdFont.height + 4;
     for (GC gc : {Scr.MenuGC, Scr.MenuSelectedGC, Scr.MenuReliefGC, Scr.MenuShadowGC})
-        if (gc)
+        if (gc && Scr.StdFont.font)
             XSetFont(dpy, gc, Scr.StdFont.font->fid);
     if (Scr.SizeWindow != None) {
-        Scr.SizeStringWidth = XTextWidth(Scr.StdFont.font, " +8888 x +8888 ", 15);
+        Scr.SizeStringWidth = Scr.StdFont.TextWidth(" +8888 x +8888 ");
         int w = Scr.SizeStringWidth + 10;
         int h = Scr.StdFont.height + 6;
         XMoveResizeWindow(dpy, Scr.SizeWindow, Scr.MyDisplayWidth / 2 - w / 2,
@@ -351,7 +343,7 @@ void LoadWindowFont(XEvent*, Window, ManagedWindow*, int, const char* action, in
         ortz_msg(ERR, "LoadWindowFont", "Couldn't load font '%s' or 'fixed'\n", name.c_str());
         return;
     }
-    int title_height = std::max(Scr.WindowFont.height + 3, 22);
+    int title_height = std::max(Scr.WindowFont.height + 3, 22 * Scr.Scale);
     int d = Scr.TitleHeight - title_height;
     Scr.TitleHeight = title_height;
     RelayoutAllFrames(d);
