@@ -172,7 +172,7 @@ void DrawButtonPicture(int number, Window button)
     // Numbers without a picture show the plain background.
     if (picture == None || Scr.ButtonWidth <= 0 || Scr.ButtonHeight <= 0)
         return;
-    int d = button == PressedW ? 2 : 1;
+    int d = (button == PressedW ? 2 : 1) * Scr.Scale;
     XCopyArea(dpy, picture, button, Scr.StandardGC, 0, 0, static_cast<unsigned>(Scr.ButtonWidth),
               static_cast<unsigned>(Scr.ButtonHeight), d, d);
 }
