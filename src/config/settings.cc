@@ -11,6 +11,7 @@
 #include "core/ortz.h"
 #include "decor/borders.h"
 #include "decor/colors.h"
+#include "decor/font.h"
 #include "decor/frame.h"
 #include "decor/getfont.h"
 #include "desktop/virtual.h"
@@ -99,6 +100,12 @@ void RelayoutAllFrames(int d)
 std::string FontName(const char* action)
 {
     std::string name;
+    // A fontconfig pattern has blanks in its family names: it runs to the
+    // end of the line.
+    std::string_view rest = action ? action : "";
+    rest.remove_prefix(std::min(rest.find_first_not_of(" \t"), rest.size()));
+    if (rest.starts_with(kXftPrefix))
+        return std::string(rest.substr(0, rest.find_last_not_of(" \t\r\n") + 1));
     GetNextToken(action, name);
     return name;
 }
