@@ -180,10 +180,10 @@ bool OpenFontOrFixed(const char* name, OrtzFont& out)
 {
     OrtzFont opened;
     if (name && std::string_view(name).starts_with(kXftPrefix)) {
-        if (_XftFont* f = XftOpenPattern(dpy, Scr.screen, name + kXftPrefix.size(), Scr.Dpi,
-                                         kMaxPixelSize * Scr.Scale)) {
+        if (XftFace* f = XftOpenPattern(dpy, Scr.screen, name + kXftPrefix.size(), Scr.Dpi,
+                                        kMaxPixelSize * Scr.Scale)) {
             int ascent, descent;
-            XftFontMetrics(f, ascent, descent);
+            XftFaceMetrics(f, ascent, descent);
             opened.xft = f;
             opened.height = ascent + descent;
             opened.y = ascent;
@@ -206,7 +206,7 @@ void CloseFont(OrtzFont& font)
 {
     if (font.font)
         XFreeFont(dpy, font.font);
-    XftCloseFont(dpy, font.xft);
+    XftCloseFace(dpy, font.xft);
     font = OrtzFont{};
 }
 

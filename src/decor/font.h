@@ -10,11 +10,11 @@
 #include <string_view>
 #include <unordered_map>
 
-struct _XftFont;
+struct XftFace;
 
 struct OrtzFont {
     XFontStruct* font = nullptr;  // a core font, or null
-    _XftFont* xft = nullptr;      // an Xft font, or null
+    XftFace* xft = nullptr;       // an Xft font, or null
     int height = 0;               // ascent + descent
     int y = 0;                    // ascent
     // How a core font finds its glyphs: by Unicode (ISO10646-1 fonts), else

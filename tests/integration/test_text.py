@@ -2,8 +2,7 @@
 them, carried to modules as UTF-8, drawn with core and Xft fonts; layouts
 that follow an Xft font; and the scale factor of high-resolution screens."""
 
-import os
-import re
+import subprocess
 
 import pytest
 from Xlib import X, Xatom
@@ -262,3 +261,34 @@ def test_scale_factor_sizes_handles_buttons_and_pictures(session, xserver, xft_d
              (frame.right[0], MAXIMIZE), (frame.right[1], MINIMIZE), (frame.right[2], CLOSE)]
     wait_shows(frame, [(win, scaled_picture(rows, *geometry(win)[2:], back, colours, n))
                        for win, rows in cases], "built-in pictures")
+
+
+def test_characters_the_font_lacks_come_from_a_font_that_has_them(session):
+    # DejaVu Serif has no check mark. The stand-in is the font fontconfig
+    # names for the pattern with that character required.
+    pattern = "DejaVu Serif:pixelsize=16"
+    out = subprocess.run(["fc-match", f"{pattern}:charset=2713", "family"],
+                         capture_output=True, text=True, check=True)
+    stand_in = out.stdout.strip().split(",")[0]
+    assert stand_in != "DejaVu Serif"
+    session.start_wm(config=TITLE_COLOURS + f"WindowFont xft:{pattern}\n")
+    colours = Colours(session.conn)
+    backgrounds = {colours.named("#c0c0ff"), colours.named("navy"), 0xFFFFFF}
+    c = Client(session, name=None, width=300,
+               props={"_NET_WM_NAME": ("UTF8_STRING", 8, "x✓".encode())})
+    frame = Frame(session, c.win)
+    serif = XftFont(session.xserver.display, pattern)
+    other = XftFont(session.xserver.display, f"{stand_in}:pixelsize=16")
+    # The x from the font itself, the check mark from the stand-in after it.
+    x_left, _ = serif.ink("x")
+    mark_left, mark_width = other.ink("✓")
+    start = 22 + 10 + serif.width("x")
+    want = (22 + 10 + x_left, start + mark_left + mark_width - 1)
+    serif.close()
+    other.close()
+
+    def close_to_want():
+        got = ink_columns(frame.title, backgrounds)
+        return got and abs(got[0] - want[0]) <= 1 and abs(got[1] - want[1]) <= 1
+
+    wait_for(close_to_want, what=f"title ink over columns {want}")
