@@ -8,7 +8,7 @@ import pytest
 from Xlib import X, Xatom
 
 from capture_helpers import Client, geometry
-from conftest import P, wait_for
+from conftest import P, not_a_command, wait_for
 from test_decorations import (BUTTONS, CLOSE, MAXIMIZE, MINIMIZE, NORMALIZE, SYSMENU, Colours,
                               Frame, pixels, wait_shows)
 from xft_metrics import XftFont
@@ -292,3 +292,35 @@ def test_characters_the_font_lacks_come_from_a_font_that_has_them(session):
         return got and abs(got[0] - want[0]) <= 1 and abs(got[1] - want[1]) <= 1
 
     wait_for(close_to_want, what=f"title ink over columns {want}")
+
+
+# Each case: a WindowFont argument that names no usable font, and whether
+# fontconfig itself stands in (a family it does not know is matched to its
+# nearest font, as in every fontconfig program) instead of the fall-back.
+BAD_FONTS = {
+    "empty pattern": ("xft:", False),
+    "only blanks after the prefix": ("xft:   ", False),
+    "malformed size": ("xft:DejaVu Sans:size=big", False),
+    "huge size": ("xft:DejaVu Sans:pixelsize=100000", False),
+    "negative size": ("xft:DejaVu Sans:pixelsize=-4", False),
+    "unknown family": ("xft:No Such Family At All", True),
+    "unknown XLFD": ("-nobody-nothing-*", False),
+}
+
+
+@pytest.mark.parametrize("case", list(BAD_FONTS))
+def test_bad_window_fonts_leave_a_readable_title(session, case):
+    name, substituted = BAD_FONTS[case]
+    wm = session.start_wm(config=TITLE_COLOURS + f"WindowFont {name}\nEndMarker\n")
+    wm.expect_diag("ERROR", "executeModule", not_a_command("EndMarker"))  # read to the end
+    log = wm.stderr()
+    warning = f"[GetFontOrFixed]: WARNING -- can't get font {name.strip()}, trying 'fixed'"
+    assert (warning in log) != substituted
+    colours = Colours(session.conn)
+    backgrounds = {colours.named("#c0c0ff"), colours.named("navy"), 0xFFFFFF}
+    c = Client(session, name=None, width=300,
+               props={"_NET_WM_NAME": ("UTF8_STRING", 8, UTF8)})
+    frame = Frame(session, c.win)
+    # Some font draws the name.
+    wait_for(lambda: ink_columns(frame.title, backgrounds), what="a drawn title")
+    assert wm.alive()
