@@ -324,3 +324,17 @@ def test_bad_window_fonts_leave_a_readable_title(session, case):
     # Some font draws the name.
     wait_for(lambda: ink_columns(frame.title, backgrounds), what="a drawn title")
     assert wm.alive()
+
+
+def test_xft_menu_font_sizes_the_position_window(session):
+    pattern = "DejaVu Sans:pixelsize=17"
+    probe = session.module()
+    session.start_wm(config="MenuFont fixed\n")
+    probe.command(f"MenuFont xft:{pattern}")
+    f = XftFont(session.xserver.display, pattern)
+    w, h = f.width(" +8888 x +8888 ") + 10, f.height + 6
+    f.close()
+    screen = session.conn.screen()
+    want = (screen.width_in_pixels // 2 - w // 2, screen.height_in_pixels // 2 - h // 2, w, h)
+    wait_for(lambda: any(geometry(k) == want for k in screen.root.query_tree().children),
+             what=f"position window at {want}")
