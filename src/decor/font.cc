@@ -212,6 +212,10 @@ void CloseFont(OrtzFont& font)
 
 int ScaleForDpi(double dpi)
 {
+    // A screen that reports a size of a millimetre or two would otherwise
+    // ask for frames larger than itself.
+    if (!(dpi < 16 * 96.0))
+        return 16;
     return std::max(1, static_cast<int>(std::lround(dpi / 96.0)));
 }
 

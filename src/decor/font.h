@@ -41,7 +41,7 @@ bool OpenFontOrFixed(const char* name, OrtzFont& out);
 void CloseFont(OrtzFont& font);
 
 // Scr.Scale and Scr.Dpi from ORTZ_SCALE, else Xft.dpi of RESOURCE_MANAGER,
-// else the screen's physical size: round(dpi / 96), at least 1.
+// else the screen's physical size: round(dpi / 96), from 1 to 16.
 void InitDisplayScale();
 // The scale factor for a given resolution (the rule above).
 int ScaleForDpi(double dpi);

@@ -264,13 +264,8 @@ def test_scale_factor_sizes_handles_buttons_and_pictures(session, xserver, xft_d
 
 
 def test_characters_the_font_lacks_come_from_a_font_that_has_them(session):
-    # DejaVu Serif has no check mark. The stand-in is the font fontconfig
-    # names for the pattern with that character required.
+    # DejaVu Serif has no check mark: another font must draw it.
     pattern = "DejaVu Serif:pixelsize=16"
-    out = subprocess.run(["fc-match", f"{pattern}:charset=2713", "family"],
-                         capture_output=True, text=True, check=True)
-    stand_in = out.stdout.strip().split(",")[0]
-    assert stand_in != "DejaVu Serif"
     session.start_wm(config=TITLE_COLOURS + f"WindowFont xft:{pattern}\n")
     colours = Colours(session.conn)
     backgrounds = {colours.named("#c0c0ff"), colours.named("navy"), 0xFFFFFF}
@@ -278,14 +273,10 @@ def test_characters_the_font_lacks_come_from_a_font_that_has_them(session):
                props={"_NET_WM_NAME": ("UTF8_STRING", 8, "x✓".encode())})
     frame = Frame(session, c.win)
     serif = XftFont(session.xserver.display, pattern)
-    other = XftFont(session.xserver.display, f"{stand_in}:pixelsize=16")
-    # The x from the font itself, the check mark from the stand-in after it.
-    x_left, _ = serif.ink("x")
-    mark_left, mark_width = other.ink("✓")
-    start = 22 + 10 + serif.width("x")
-    want = (22 + 10 + x_left, start + mark_left + mark_width - 1)
+    assert not serif.has("✓")
+    left, width = serif.ink("x✓")
     serif.close()
-    other.close()
+    want = (22 + 10 + left, 22 + 10 + left + width - 1)
 
     def close_to_want():
         got = ink_columns(frame.title, backgrounds)
@@ -338,3 +329,18 @@ def test_xft_menu_font_sizes_the_position_window(session):
     want = (screen.width_in_pixels // 2 - w // 2, screen.height_in_pixels // 2 - h // 2, w, h)
     wait_for(lambda: any(geometry(k) == want for k in screen.root.query_tree().children),
              what=f"position window at {want}")
+
+
+def test_xft_icon_font_sizes_the_icon_label(session):
+    pattern = "DejaVu Sans:pixelsize=14"
+    mod = session.module()
+    session.start_wm(config=f"IconFont xft:{pattern}\n")
+    c = Client(session, name="window", props={"_NET_WM_ICON_NAME": ("UTF8_STRING", 8, UTF8)})
+    session.wait_framed(c.win)
+    f = XftFont(session.xserver.display, pattern)
+    # No picture: the icon is its label, as wide as the name plus 6.
+    width, height = f.width(TITLE) + 6, f.height + 6
+    f.close()
+    mod.command("Iconify", window=c.win.id)
+    p = mod.wait_packet(P.WindowIconified, lambda p: p.body[0] == c.win.id)
+    assert p.signed[5:7] == [width, height]
