@@ -3,7 +3,14 @@
 configuration given (or a small one with all five title buttons), one xterm,
 and the part of the screen around its frame.
 
-    scripts/screenshot.py build/ortzen docs/screenshot-xterm.png [config]"""
+    scripts/screenshot.py build/ortzen docs/screenshot-xterm.png [config]
+
+With --desktop instead of a configuration it shows the whole screen of a
+new user: the system file (data/system.ortzOS2rc), DejaVu Sans titles, and
+windows named in several languages (Japanese shows when a CJK font such as
+fonts-vlgothic is installed).
+
+    scripts/screenshot.py build/ortzen docs/screenshot-utf8.png --desktop"""
 
 import os
 import struct
@@ -48,9 +55,21 @@ def wait(cond, what, timeout=20):
         time.sleep(0.05)
 
 
+# The desktop shot's windows: xterm titles, as GTK and others set them.
+DESKTOP_TITLES = [("70x12+30+40", "Grüße ✓ Ελληνικά 日本語"),
+                  ("56x10+240+250", "Привет, мир — ~/Документы"),
+                  ("44x6+420+90", "Café Ñandú · Żółć · Ærø")]
+
+
 def main():
     ortzen, out = sys.argv[1], sys.argv[2]
-    config = open(sys.argv[3]).read() if len(sys.argv) > 3 else CONFIG
+    desktop = len(sys.argv) > 3 and sys.argv[3] == "--desktop"
+    if desktop:
+        here = os.path.dirname(os.path.abspath(__file__))
+        config = (f"ModulePath {os.path.dirname(os.path.abspath(ortzen))}\n"
+                  f"Read {os.path.join(here, '..', 'data', 'system.ortzOS2rc')}\n")
+    else:
+        config = open(sys.argv[3]).read() if len(sys.argv) > 3 else CONFIG
     r, w = os.pipe()
     xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(w), "-nolisten", "tcp",
                              "-screen", "0", "800x600x24"], pass_fds=(w,),
@@ -71,6 +90,24 @@ def main():
         procs.append(subprocess.Popen([ortzen], env=env, stderr=subprocess.DEVNULL))
         wait(lambda: d.get_input_focus().focus != X.PointerRoot and
              not isinstance(d.get_input_focus().focus, int), "Ortzen")
+        if desktop:
+            utf8 = dict(env, LC_ALL="C.UTF-8")
+            for geometry, title in DESKTOP_TITLES:
+                procs.append(subprocess.Popen(["xterm", "-u8", "-geometry", geometry, "-T", title,
+                                               "-e", "/bin/sh"], env=utf8, cwd=home,
+                                              stderr=subprocess.DEVNULL))
+            wait(lambda: sum(k.get_attributes().map_state == X.IsViewable and
+                             k.get_geometry().width > 100
+                             for k in root.query_tree().children) >= len(DESKTOP_TITLES),
+                 "the frames")
+            time.sleep(1)  # a picture, not a test
+            g = root.get_geometry()
+            data = root.get_image(0, 0, g.width, g.height, X.ZPixmap, 0xffffffff).data
+            rows = [[c for x in range(g.width) for c in
+                     (data[(y * g.width + x) * 4 + 2], data[(y * g.width + x) * 4 + 1],
+                      data[(y * g.width + x) * 4])] for y in range(g.height)]
+            png(out, g.width, g.height, rows)
+            return
         procs.append(subprocess.Popen(["xterm", "-geometry", "60x14+40+30", "-T", "xterm",
                                        "-e", "/bin/sh"], env=env, cwd=home,
                                       stderr=subprocess.DEVNULL))

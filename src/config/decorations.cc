@@ -197,8 +197,9 @@ void SelectDecor(ManagedWindow* t, uint32_t bits, int border_width, int handle_w
     }
     if (decor & MWM_DECOR_RESIZEH) {
         t->flags |= HAS_HANDLES;
-        t->handle_width = handle_width;
-        t->corner_size = handle_width + Scr.TitleHeight;
+        // On a high-resolution screen handles keep their size to the eye.
+        t->handle_width = handle_width * Scr.Scale;
+        t->corner_size = t->handle_width + Scr.TitleHeight;
     }
 
     // Each right button goes with the function its picture shows: 2 the

@@ -11,6 +11,7 @@
 #include "core/ortz.h"
 #include "decor/borders.h"
 #include "decor/colors.h"
+#include "decor/font.h"
 #include "decor/frame.h"
 #include "decor/getfont.h"
 #include "desktop/virtual.h"
@@ -77,15 +78,7 @@ void RepaintHighlighted()
 // nor "fixed" loads, and the old font stays.
 bool LoadFont(const std::string& name, OrtzFont& out)
 {
-    XFontStruct* font = GetFontOrFixed(dpy, name.empty() ? nullptr : name.c_str());
-    if (!font)
-        return false;
-    if (out.font)
-        XFreeFont(dpy, out.font);
-    out.font = font;
-    out.height = font->ascent + font->descent;
-    out.y = font->ascent;
-    return true;
+    return OpenFontOrFixed(name.empty() ? nullptr : name.c_str(), out);
 }
 
 // Every frame is laid out again for a new title height (d is old minus new)
@@ -107,6 +100,12 @@ void RelayoutAllFrames(int d)
 std::string FontName(const char* action)
 {
     std::string name;
+    // A fontconfig pattern has blanks in its family names: it runs to the
+    // end of the line.
+    std::string_view rest = action ? action : "";
+    rest.remove_prefix(std::min(rest.find_first_not_of(" \t"), rest.size()));
+    if (rest.starts_with(kXftPrefix))
+        return std::string(rest.substr(0, rest.find_last_not_of(" \t\r\n") + 1));
     GetNextToken(action, name);
     return name;
 }
@@ -326,10 +325,10 @@ void SetMenuFont(XEvent*, Window, ManagedWindow*, int, const char* action, int*)
     }
     Scr.EntryHeight = Scr.StdFont.height + 4;
     for (GC gc : {Scr.MenuGC, Scr.MenuSelectedGC, Scr.MenuReliefGC, Scr.MenuShadowGC})
-        if (gc)
+        if (gc && Scr.StdFont.font)
             XSetFont(dpy, gc, Scr.StdFont.font->fid);
     if (Scr.SizeWindow != None) {
-        Scr.SizeStringWidth = XTextWidth(Scr.StdFont.font, " +8888 x +8888 ", 15);
+        Scr.SizeStringWidth = Scr.StdFont.TextWidth(" +8888 x +8888 ");
         int w = Scr.SizeStringWidth + 10;
         int h = Scr.StdFont.height + 6;
         XMoveResizeWindow(dpy, Scr.SizeWindow, Scr.MyDisplayWidth / 2 - w / 2,
@@ -361,7 +360,7 @@ void LoadWindowFont(XEvent*, Window, ManagedWindow*, int, const char* action, in
         ortz_msg(ERR, "LoadWindowFont", "Couldn't load font '%s' or 'fixed'\n", name.c_str());
         return;
     }
-    int title_height = std::max(Scr.WindowFont.height + 3, 22);
+    int title_height = std::max(Scr.WindowFont.height + 3, 22 * Scr.Scale);
     int d = Scr.TitleHeight - title_height;
     Scr.TitleHeight = title_height;
     RelayoutAllFrames(d);

@@ -20,6 +20,7 @@
 #include "config/style.h"
 #include "core/client_props.h"
 #include "core/events.h"
+#include "core/names.h"
 #include "core/ortz.h"
 #include "decor/colormaps.h"
 #include "decor/frame.h"
@@ -48,16 +49,7 @@ bool ReadTextProperty(Window w, Atom property, std::string& out)
         out.clear();
         return true;
     }
-    const char* s = reinterpret_cast<const char*>(text.value);
-    size_t n = strnlen(s, text.nitems);
-    if (n > kMaxNameLength) {
-        // No title bar or module shows more; a longer name only makes
-        // requests the server refuses. Cut at a character boundary.
-        n = kMaxNameLength;
-        while (n > 0 && (static_cast<unsigned char>(s[n]) & 0xc0) == 0x80)
-            --n;
-    }
-    out.assign(s, n);
+    out = DecodeTextProperty(text.encoding, text.value, text.nitems);
     return true;
 }
 
@@ -427,12 +419,12 @@ ManagedWindow* AddWindow(Window w)
 
     // Names; style_name is what the style list is searched with.
     std::string text;
-    if (ReadTextProperty(w, XA_WM_NAME, text) && !text.empty())
+    if (ReadWindowName(w, false, text) && !text.empty())
         t->name = text;
     else
         t->name = "Untitled";
     t->style_name = t->name;
-    if (ReadTextProperty(w, XA_WM_ICON_NAME, text) && !text.empty()) {
+    if (ReadWindowName(w, true, text) && !text.empty()) {
         t->icon_name = text;
         t->style_name = text;
     }

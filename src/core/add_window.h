@@ -35,7 +35,7 @@ bool ClientHasProperty(Atom property);
 // Window and icon names longer than this are cut.
 constexpr size_t kMaxNameLength = 4096;
 
-// Reads a text property (WM_NAME, WM_ICON_NAME) as a string, cut to
+// Reads a text property (WM_NAME, WM_ICON_NAME) as clean UTF-8, cut to
 // kMaxNameLength bytes. False when the client has no such property (or it
 // cannot be read).
 bool ReadTextProperty(Window w, Atom property, std::string& out);

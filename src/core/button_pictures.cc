@@ -5,6 +5,8 @@
 #include <X11/xpm.h>
 
 #include <cstdio>
+#include <string>
+#include <vector>
 
 #include "core/ortz.h"
 #include "lib/msg.h"
@@ -149,6 +151,30 @@ const BuiltinPicture builtin[] = {
 // Entries that ButtonStyle replaced; SetupButtons leaves them alone.
 bool styled[10] = {};
 
+// XPM data with every pixel made an n by n block, so that the picture stays
+// crisp on a high-resolution screen. The strings live in `rows`.
+std::vector<const char*> Enlarged(const char* const* data, int n, std::vector<std::string>& rows)
+{
+    unsigned width = 0, height = 0, colours = 0, cpp = 0;
+    sscanf(data[0], "%u %u %u %u", &width, &height, &colours, &cpp);
+    rows.clear();
+    rows.push_back(std::to_string(width * n) + " " + std::to_string(height * n) + " " +
+                   std::to_string(colours) + " " + std::to_string(cpp));
+    for (unsigned i = 1; i <= colours; ++i)
+        rows.emplace_back(data[i]);
+    for (unsigned y = 0; y < height; ++y) {
+        std::string row;
+        for (const char* p = data[1 + colours + y]; *p; ++p)
+            row.append(static_cast<size_t>(n), *p);
+        for (int k = 0; k < n; ++k)
+            rows.push_back(row);
+    }
+    std::vector<const char*> out;
+    for (const std::string& r : rows)
+        out.push_back(r.c_str());
+    return out;
+}
+
 }  // namespace
 
 void SetupButtons()
@@ -174,10 +200,19 @@ void SetupButtons()
             // A configured picture stays; the button size still follows the
             // built-in picture it stands in for.
             sscanf(b.data[0], "%u %u", &width, &height);
+            width *= static_cast<unsigned>(Scr.Scale);
+            height *= static_cast<unsigned>(Scr.Scale);
             continue;
         }
+        std::vector<std::string> rows;
+        std::vector<const char*> enlarged;
+        const char* const* data = b.data;
+        if (Scr.Scale > 1) {
+            enlarged = Enlarged(b.data, Scr.Scale, rows);
+            data = enlarged.data();
+        }
         Pixmap pixmap = None, mask = None;
-        if (XpmCreatePixmapFromData(dpy, Scr.Root, const_cast<char**>(b.data), &pixmap, &mask,
+        if (XpmCreatePixmapFromData(dpy, Scr.Root, const_cast<char**>(data), &pixmap, &mask,
                                     &xpm) != XpmSuccess) {
             ortz_msg(ERR, "SetupButtons", "%s", b.failure);
             return;
@@ -193,7 +228,7 @@ void SetupButtons()
     }
     // The size of the last picture, plus a row above and below.
     Scr.ButtonWidth = static_cast<int>(width);
-    Scr.ButtonHeight = static_cast<int>(height) + 2;
+    Scr.ButtonHeight = static_cast<int>(height) + 2 * Scr.Scale;
 }
 
 void ReplaceButtonPicture(int number, unsigned long pixmap)

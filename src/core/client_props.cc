@@ -13,6 +13,7 @@
 #include <cstring>
 #include <utility>
 
+#include "core/names.h"
 #include "core/ortz.h"
 
 struct CaptureReads::Answer {
@@ -93,6 +94,7 @@ CaptureReads::CaptureReads(Window w) : window_(w)
         {XA_WM_COMMAND, 1000000},       {_XA_MwmAtom, 20},
         {_XA_OL_WIN_ATTR, 20},          {_XA_OL_DECOR_ADD, 20},
         {_XA_OL_DECOR_DEL, 20},         {_XA_WM_DESKTOP, 1},
+        {name_atoms.net_wm_name, 1000000}, {name_atoms.net_wm_icon_name, 1000000},
     };
     xcb_connection_t* c = XGetXCBConnection(dpy);
     auto attr_cookie = xcb_get_window_attributes(c, static_cast<xcb_window_t>(w));

@@ -14,6 +14,7 @@
 #include "core/client_props.h"
 #include "core/events.h"
 #include "core/lifecycle.h"
+#include "core/names.h"
 #include "core/ortz.h"
 #include "decor/borders.h"
 #include "decor/colormaps.h"
@@ -267,7 +268,8 @@ void HandlePropertyNotify()
     const Atom atom = Event.xproperty.atom;
     // Most changes need nothing done (Ortzen's own WM_STATE among them); only
     // those that do are worth asking whether the client still exists.
-    const bool acts = atom == XA_WM_NAME || atom == XA_WM_ICON_NAME || atom == XA_WM_HINTS ||
+    const bool acts = IsNameProperty(atom, false) || IsNameProperty(atom, true) ||
+                      atom == XA_WM_HINTS ||
                       atom == XA_WM_NORMAL_HINTS || atom == _XA_WM_PROTOCOLS ||
                       atom == _XA_WM_COLORMAP_WINDOWS ||
                       (atom == _XA_WM_STATE && IsClickToFocus(t) && Scr.Focus == t);
@@ -280,8 +282,8 @@ void HandlePropertyNotify()
         return;
 
     std::string text;
-    if (atom == XA_WM_NAME) {
-        if (!ReadTextProperty(t->client_window, XA_WM_NAME, text))
+    if (IsNameProperty(atom, false)) {
+        if (!ReadWindowName(t->client_window, false, text))
             return;  // deleted: keep the old title
         free_window_name(t);
         t->name = text.empty() ? "Untitled" : text;
@@ -294,8 +296,8 @@ void HandlePropertyNotify()
             BroadcastName(IconTitle, cw, fw, id, t->icon_name.c_str());
             RedoIconName(t);
         }
-    } else if (atom == XA_WM_ICON_NAME) {
-        if (!ReadTextProperty(t->client_window, XA_WM_ICON_NAME, text))
+    } else if (IsNameProperty(atom, true)) {
+        if (!ReadWindowName(t->client_window, true, text))
             return;
         free_icon_name(t);
         t->icon_name = text.empty() ? "Untitled" : text;

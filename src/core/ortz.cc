@@ -26,9 +26,11 @@
 #include "core/events.h"
 #include "core/keymap.h"
 #include "core/lifecycle.h"
+#include "core/names.h"
 #include "core/ortz.h"
 #include "decor/borders.h"
 #include "decor/colormaps.h"
+#include "decor/font.h"
 #include "decor/picture.h"
 #include "desktop/virtual.h"
 #include "lib/hostname.h"
@@ -354,10 +356,9 @@ static void OpenDisplayOrExit(const char* name)
 
 static void CreateSizeWindow()
 {
-    if (!Scr.StdFont.font)
+    if (!Scr.StdFont.Loaded())
         return;  // comes once a menu font exists
-    static const char size_text[] = " +8888 x +8888 ";
-    Scr.SizeStringWidth = XTextWidth(Scr.StdFont.font, size_text, 15);
+    Scr.SizeStringWidth = Scr.StdFont.TextWidth(" +8888 x +8888 ");
     int width = Scr.SizeStringWidth + 10;
     int height = Scr.StdFont.height + 6;
     XSetWindowAttributes attr{};
@@ -470,6 +471,8 @@ int OrtzMain(int argc, char** argv)
     ShapesSupported = XShapeQueryExtension(dpy, &ShapeEventBase, &ShapeErrorBase);
     InitKeyboardNotify();
     InternUsefulAtoms();
+    InternNameAtoms();
+    InitDisplayScale();
     XChangeProperty(dpy, Scr.Root, _XA_MIT_PRIORITY_COLORS, XA_CARDINAL, 32, PropModeReplace,
                     nullptr, 0);
 

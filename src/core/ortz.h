@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "decor/font.h"
 #include "lib/xutil.h"
 
 struct Picture;  // picture cache record (decor/picture.h)
@@ -174,12 +175,6 @@ struct ManagedWindow {
     int& client_height() { return attributes.height; }
 };
 
-struct OrtzFont {
-    XFontStruct* font = nullptr;
-    int height = 0;
-    int y = 0;  // ascent
-};
-
 struct PanFrame {
     Window win = None;
     bool isMapped = false;
@@ -226,6 +221,10 @@ struct ScreenState {
     int SizeStringWidth = 0;
     int BoundaryWidth = 7, NoBoundaryWidth = 1;
     int TitleHeight = 0;
+    // Pixels per layout pixel on a high-resolution screen (at least 1), and
+    // the resolution Xft point sizes are taken at.
+    int Scale = 1;
+    double Dpi = 96;
     ManagedWindow* Hilite = nullptr;
     ManagedWindow* Focus = nullptr;
     Window UnknownWinFocused = None;

@@ -172,7 +172,7 @@ void DrawButtonPicture(int number, Window button)
     // Numbers without a picture show the plain background.
     if (picture == None || Scr.ButtonWidth <= 0 || Scr.ButtonHeight <= 0)
         return;
-    int d = button == PressedW ? 2 : 1;
+    int d = (button == PressedW ? 2 : 1) * Scr.Scale;
     XCopyArea(dpy, picture, button, Scr.StandardGC, 0, 0, static_cast<unsigned>(Scr.ButtonWidth),
               static_cast<unsigned>(Scr.ButtonHeight), d, d);
 }
@@ -282,7 +282,7 @@ void SetBorder(ManagedWindow* t, bool active, bool force, Window exposed_window)
             else
                 DrawButtonPicture(2 * i + 1, b);
         }
-        Scr.ButtonWidth = 22;
+        Scr.ButtonWidth = 22 * Scr.Scale;
         for (int i = 0; i < Scr.nr_right_buttons && i < MAX_BUTTONS; ++i) {
             Window b = t->right_buttons[i];
             if (b == None)
@@ -368,7 +368,7 @@ void SetBorder(ManagedWindow* t, bool active, bool force, Window exposed_window)
 
 void SetTitleBar(ManagedWindow* t, bool active, bool new_title)
 {
-    if (!t || !(t->flags & HAS_TITLE) || t->title_window == None || !Scr.WindowFont.font)
+    if (!t || !(t->flags & HAS_TITLE) || t->title_window == None || !Scr.WindowFont.Loaded())
         return;
     flush_expose(t->title_window);
     DrawTitleBar(t, active, new_title);
@@ -378,7 +378,7 @@ namespace {
 
 void DrawTitleBar(ManagedWindow* t, bool active, bool new_title, bool flush)
 {
-    if (!t || !(t->flags & HAS_TITLE) || t->title_window == None || !Scr.WindowFont.font)
+    if (!t || !(t->flags & HAS_TITLE) || t->title_window == None || !Scr.WindowFont.Loaded())
         return;
     unsigned long fore = active ? Scr.HiColors_fore : t->text_pixel;
     unsigned long back = active ? Scr.HiColors_back : t->back_pixel;
@@ -386,7 +386,7 @@ void DrawTitleBar(ManagedWindow* t, bool active, bool new_title, bool flush)
 
     int tw = 0;
     if (!t->name.empty()) {
-        tw = XTextWidth(Scr.WindowFont.font, t->name.c_str(), static_cast<int>(t->name.size()));
+        tw = Scr.WindowFont.TextWidth(t->name);
         if (tw > t->title_width - 12)
             tw = t->title_width - 4;
         if (tw < 0)
@@ -401,30 +401,30 @@ void DrawTitleBar(ManagedWindow* t, bool active, bool new_title, bool flush)
         XClearWindow(dpy, title);
 
     GC gc = Scr.WorkGC;
-    XSetFont(dpy, gc, Scr.WindowFont.font->fid);
+    if (Scr.WindowFont.font)
+        XSetFont(dpy, gc, Scr.WindowFont.font->fid);
     XSetForeground(dpy, gc, t->back_pixel);
     XSetBackground(dpy, gc, t->back_pixel);
-    Fill(gc, title, lx, 0, t->title_width - rw - 22, t->title_height);
+    const int bw = 22 * Scr.Scale;
+    Fill(gc, title, lx, 0, t->title_width - rw - bw, t->title_height);
     if (t->back_pixel != back) {
         // The sunken field of an active title.
         XSetForeground(dpy, gc, 0xFFFFFF);
         XSetBackground(dpy, gc, 0xFFFFFF);
-        Fill(gc, title, lx + 1, t->title_height - 1, t->title_width - rw - 23, 1);
+        Fill(gc, title, lx + 1, t->title_height - 1, t->title_width - rw - bw - 1, 1);
         Fill(gc, title, t->title_width - rw - 1, 0, 1, t->title_height);
         XSetForeground(dpy, gc, back);
         XSetBackground(dpy, gc, back);
-        Fill(gc, title, lx + 1, 1, t->title_width - rw - 24, t->title_height - 2);
+        Fill(gc, title, lx + 1, 1, t->title_width - rw - bw - 2, t->title_height - 2);
     }
     XSetForeground(dpy, gc, fore);
     XSetBackground(dpy, gc, back);
-    const int len = static_cast<int>(t->name.size());
     if (OneBit()) {
         Fill(Scr.BlackEdgeGC, title, lx + 4, 0, tw + 4, t->title_height);
-        if (len)
-            XDrawString(dpy, title, gc, lx + 6, y, t->name.c_str(), len);
-    } else if (len) {
+        Scr.WindowFont.Draw(title, gc, lx + 6, y, t->name);
+    } else {
         // The whole name: the window clips it, the right buttons cover it.
-        XDrawString(dpy, title, gc, lx + 10, y, t->name.c_str(), len);
+        Scr.WindowFont.Draw(title, gc, lx + 10, y, t->name);
     }
     if (flush)
         XFlush(dpy);

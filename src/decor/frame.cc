@@ -34,7 +34,7 @@ static void PlaceTitle(ManagedWindow* t, int w)
 
     int x = hl + 2;
     // The system-menu button takes the mini icon's size when there is one.
-    int bw = 16, bh = 14;
+    int bw = 16 * Scr.Scale, bh = 14 * Scr.Scale;
     if (t->mini_icon) {
         bw = t->mini_icon->width;
         bh = t->mini_icon->height;

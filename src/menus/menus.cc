@@ -19,6 +19,7 @@
 #include "lib/msg.h"
 #include "lib/sleep.h"
 #include "lib/strutils.h"
+#include "lib/utf8.h"
 #include "ops/move.h"
 
 // The name that "+" lines add to.
@@ -242,16 +243,14 @@ void DestroyMenu(Menu* menu)
 
 static int TextWidth(const std::string& text)
 {
-    if (text.empty() || !Scr.StdFont.font)
-        return 0;
-    return XTextWidth(Scr.StdFont.font, text.c_str(), static_cast<int>(text.size()));
+    return Scr.StdFont.TextWidth(text);
 }
 
 void MakeMenu(Menu* menu)
 {
     if (!menu || menu->kind != F_POPUP || !(Scr.flags & WindowsCaptured))
         return;
-    if (!Scr.StdFont.font)
+    if (!Scr.StdFont.Loaded())
         return;  // no menu font yet: MenuFont lays the menus out
 
     int label_col = 0, right_col = 0, icon_col = 0;
@@ -509,15 +508,14 @@ static void DrawText(Window w, GC gc, bool allowed, bool selected, int x, int y,
 {
     if (text.empty() || !gc)
         return;
-    int len = static_cast<int>(text.size());
     if (allowed) {
-        XDrawString(dpy, w, gc, x, y, text.c_str(), len);
+        Scr.StdFont.Draw(w, gc, x, y, text);
         return;
     }
     if (!selected && ReliefGC())
-        XDrawString(dpy, w, ReliefGC(), x + 1, y + 1, text.c_str(), len);
+        Scr.StdFont.Draw(w, ReliefGC(), x + 1, y + 1, text);
     if (ShadowGC())
-        XDrawString(dpy, w, ShadowGC(), x, y, text.c_str(), len);
+        Scr.StdFont.Draw(w, ShadowGC(), x, y, text);
 }
 
 // Underlines the character at index `at` of text drawn from x.
@@ -526,8 +524,12 @@ static void DrawUnderline(Window w, GC gc, bool allowed, bool selected, int x, i
 {
     if (at < 0 || at >= static_cast<int>(text.size()))
         return;
-    int x1 = x + XTextWidth(Scr.StdFont.font, text.c_str(), at);
-    int x2 = x + XTextWidth(Scr.StdFont.font, text.c_str(), at + 1) - 1;
+    // The hot key may be a character of several bytes.
+    size_t end = static_cast<size_t>(at);
+    NextChar(text, end);
+    const std::string_view all(text);
+    int x1 = x + Scr.StdFont.TextWidth(all.substr(0, static_cast<size_t>(at)));
+    int x2 = x + Scr.StdFont.TextWidth(all.substr(0, end)) - 1;
     if (allowed) {
         Line(w, gc, x1, y + 1, x2, y + 1);
         return;

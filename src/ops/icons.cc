@@ -35,9 +35,7 @@ int LabelHeight() { return Scr.IconFont.height + 6; }
 
 int TextWidth(const std::string& text)
 {
-    if (!Scr.IconFont.font || text.empty())
-        return 0;
-    return XTextWidth(Scr.IconFont.font, text.c_str(), static_cast<int>(text.size()));
+    return Scr.IconFont.TextWidth(text);
 }
 
 // The window itself and every window transient for it, in list order.
@@ -457,9 +455,7 @@ void DrawIconWindow(ManagedWindow* t)
     if (t->icon_window) {
         int text_x = std::max((t->icon_label_width - t->icon_text_width) / 2, 3);
         int text_y = t->icon_label_height - Scr.IconFont.height + Scr.IconFont.y - 3;
-        if (Scr.IconFont.font && !t->icon_name.empty())
-            XDrawString(dpy, t->icon_window, Scr.WorkGC, text_x, text_y, t->icon_name.c_str(),
-                        static_cast<int>(t->icon_name.size()));
+        Scr.IconFont.Draw(t->icon_window, Scr.WorkGC, text_x, text_y, t->icon_name);
         RelieveWindow(t, t->icon_window, 0, 0, t->icon_label_width, LabelHeight(), light, dark,
                       0);
     }

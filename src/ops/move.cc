@@ -45,7 +45,7 @@ void MoveOutline(int x, int y, int width, int height)
 
 void DrawSizeWindowText(const char* text, bool first)
 {
-    if (Scr.SizeWindow == None || !Scr.StdFont.font)
+    if (Scr.SizeWindow == None || !Scr.StdFont.Loaded())
         return;
     if (first) {
         XClearWindow(dpy, Scr.SizeWindow);
@@ -56,10 +56,9 @@ void DrawSizeWindowText(const char* text, bool first)
         XClearArea(dpy, Scr.SizeWindow, 5, 3, static_cast<unsigned>(Scr.SizeStringWidth),
                    static_cast<unsigned>(Scr.StdFont.height), False);
     }
-    const int len = static_cast<int>(strlen(text));
-    const int text_width = XTextWidth(Scr.StdFont.font, text, len);
-    XDrawString(dpy, Scr.SizeWindow, Scr.StandardGC, (Scr.SizeStringWidth - (text_width - 10)) / 2,
-                Scr.StdFont.y + 3, text, len);
+    const int text_width = Scr.StdFont.TextWidth(text);
+    Scr.StdFont.Draw(Scr.SizeWindow, Scr.StandardGC, (Scr.SizeStringWidth - (text_width - 10)) / 2,
+                     Scr.StdFont.y + 3, text);
 }
 
 void DisplayPosition(const ManagedWindow*, int x, int y, bool first)

@@ -130,9 +130,11 @@ class XServer:
     """A private Xvfb with the fonts of FONT_PATH; -displayfd picks a free
     display number for us."""
 
-    def __init__(self, screens=1, size="1024x768x24"):
+    def __init__(self, screens=1, size="1024x768x24", dpi=None):
         r, w = os.pipe()
         args = ["Xvfb", "-displayfd", str(w), "-nolisten", "tcp", "-noreset", "-fp", FONT_PATH]
+        if dpi:
+            args += ["-dpi", str(dpi)]
         for i in range(screens):
             args += ["-screen", str(i), size]
         self.proc = subprocess.Popen(args, pass_fds=(w,), stdout=subprocess.DEVNULL,
@@ -388,15 +390,17 @@ class P:
 
 class Packet:
     """One packet: type bit, length in words, time stamp, body words (ints);
-    `text` for the text types (the bytes before the NUL, decoded)."""
+    `raw` for the text types (the bytes before the NUL) and `text` (them
+    decoded)."""
 
     def __init__(self, words):
         self.type, self.length, self.time = words[1], words[2], words[3]
         self.body = list(words[4:])
-        self.text = None
+        self.text = self.raw = None
         if self.type in P.TEXT and len(self.body) >= 3:
             raw = struct.pack(f"={len(self.body) - 3}I", *self.body[3:])
-            self.text = raw.split(b"\0", 1)[0].decode(errors="replace")
+            self.raw = raw.split(b"\0", 1)[0]
+            self.text = self.raw.decode(errors="replace")
 
     @property
     def signed(self):
@@ -616,8 +620,10 @@ def home():
 
 
 @pytest.fixture
-def xserver():
-    server = XServer()
+def xserver(request):
+    # Tests may ask for another resolution through indirect parametrization:
+    # @pytest.mark.parametrize("xserver", [{"dpi": 192}], indirect=True)
+    server = XServer(**getattr(request, "param", {}))
     yield server
     server.stop()
 

@@ -91,6 +91,9 @@ def test_system_file_title_bar_double_click_maximizes(session):
     wait_for(lambda: frame.get_geometry().width > 2 * width, what="the window maximized")
 
 
+SYSTEM_MENU_FONT = "DejaVu Sans:size=9"
+
+
 def start_system_rc(session, extra=""):
     """Ortzen with the system file read as a user's file would be, so that
     probe modules and test bindings can come after it."""
@@ -154,7 +157,8 @@ def terminal_started(session, frame):
 def test_system_file_menus_stay_up_after_a_click(session, where, items, effect):
     from fake_input import click
     from test_conditional import start_named
-    from test_menus import Font, layout, row_centre, wait_menus, wait_no_menus
+    from test_menus import layout, row_centre, wait_menus, wait_no_menus
+    from xft_metrics import XftFont
     start_system_rc(session)
     conn = session.conn
     ids = start_named(session, ["menued"], geometry={"menued": "300x200+200+150"})
@@ -163,7 +167,10 @@ def test_system_file_menus_stay_up_after_a_click(session, where, items, effect):
     click(conn, *where(session, frame, client))
     [menu] = wait_menus(conn, 1)
     # Still up: a click on its last item chooses that item.
-    rows = layout(Font(conn, "7x13bold"), items)[2]
+    # Laid out in the system file's menu font.
+    font = XftFont(session.xserver.display, SYSTEM_MENU_FONT)
+    rows = layout(font, items)[2]
+    font.close()
     click(conn, *row_centre(menu, rows[-1]))
     wait_for(lambda: effect(session, frame), what=f"{items[-1][0]} chosen")
     wait_no_menus(conn)
