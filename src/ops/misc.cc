@@ -54,6 +54,10 @@ void Destroy(ManagedWindow* t)
         else
             SetFocus(Scr.NoFocusWin, nullptr, true);
     }
+    // SetFocus leaves the focus record alone while the pointer is on
+    // another screen.
+    if (Scr.Focus == t)
+        Scr.Focus = nullptr;
     if (FocusOnNextTimeStamp == t)
         FocusOnNextTimeStamp = nullptr;
     if (Scr.Ungrabbed == t)
