@@ -113,6 +113,7 @@ constexpr FuncRow func_config[] = {
 // clang-format on
 static_assert(std::size(func_config) == 74, "73 commands and the terminator");
 const int func_config_size = static_cast<int>(std::size(func_config));
+const FuncRow* command_table = func_config;
 
 void Nop_func(XEvent*, Window, ManagedWindow*, int, const char*, int*) {}
 
@@ -149,7 +150,7 @@ std::string expand(const char* input, const char* const args[10], ManagedWindow*
 
 const FuncRow* FindCommand(const char* keyword)
 {
-    for (const FuncRow* row = func_config; row->keyword[0]; ++row)
+    for (const FuncRow* row = command_table; row->keyword[0]; ++row)
         if (ortz::strcasecmp(keyword, row->keyword) == 0)
             return row;
     return nullptr;

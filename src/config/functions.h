@@ -99,6 +99,10 @@ struct FuncRow {
 
 extern const FuncRow func_config[];
 extern const int func_config_size;  // rows, the empty terminator included
+// The rows FindCommand, and so ExecuteFunction, looks keywords up in:
+// func_config. Only the dispatcher's unit test points it elsewhere (a copy
+// whose handlers record their calls).
+extern const FuncRow* command_table;
 
 // Set while a word that is no built-in keyword is tried as a complex
 // function; the function runner clears it when it finds the function.
