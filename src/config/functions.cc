@@ -32,6 +32,7 @@
 
 // Row order matters: find_func_type matches by prefix, so a keyword shadows
 // later keywords that begin with it (Quit before QuitScreen).
+// See HACKING.md, 'How to add ...'.
 // clang-format off
 constexpr FuncRow func_config[] = {
 //    keyword                type                  handler
