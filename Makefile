@@ -1,6 +1,6 @@
 # Ortzen: the two set-up commands and a few conveniences.
 #   make run    install what is missing, build, run the window manager
-#   make test   install what is missing, build, run every test
+#   make test   install what is missing, build, run the source checks and every test
 #   make fuzz   build the fuzz targets and run each for FUZZ_SECONDS (default 30)
 BUILD ?= build
 ASAN_BUILD ?= build-asan
@@ -27,6 +27,7 @@ run: build
 	@./scripts/run.sh $(BUILD)/ortzen
 
 test: build build-asan
+	@./scripts/check-grabs.sh
 	@./scripts/test.sh $(BUILD) $(ASAN_BUILD)
 
 fuzz: deps

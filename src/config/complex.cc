@@ -20,6 +20,7 @@ namespace {
 
 // Beyond this depth a function calling itself (or a ring of functions) is
 // stopped instead of exhausting the stack.
+// See HACKING.md, 'Rules of the speed-ups'.
 constexpr int kMaxDepth = 32;
 int depth = 0;
 

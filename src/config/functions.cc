@@ -32,6 +32,7 @@
 
 // Row order matters: find_func_type matches by prefix, so a keyword shadows
 // later keywords that begin with it (Quit before QuitScreen).
+// See HACKING.md, 'How to add ...'.
 // clang-format off
 constexpr FuncRow func_config[] = {
 //    keyword                type                  handler
@@ -113,6 +114,7 @@ constexpr FuncRow func_config[] = {
 // clang-format on
 static_assert(std::size(func_config) == 74, "73 commands and the terminator");
 const int func_config_size = static_cast<int>(std::size(func_config));
+const FuncRow* command_table = func_config;
 
 void Nop_func(XEvent*, Window, ManagedWindow*, int, const char*, int*) {}
 
@@ -149,7 +151,7 @@ std::string expand(const char* input, const char* const args[10], ManagedWindow*
 
 const FuncRow* FindCommand(const char* keyword)
 {
-    for (const FuncRow* row = func_config; row->keyword[0]; ++row)
+    for (const FuncRow* row = command_table; row->keyword[0]; ++row)
         if (ortz::strcasecmp(keyword, row->keyword) == 0)
             return row;
     return nullptr;

@@ -11,6 +11,7 @@ struct ManagedWindow;
 // the target window, its record (or null), the context bits, the rest of the
 // line after the keyword, and the origin (-1 user, -2 complex function,
 // 0..255 module slot).
+// See HACKING.md, 'How to add ...'.
 using CommandFn = void(XEvent* eventp, Window w, ManagedWindow* tmp_win, int context,
                        const char* action, int* Module);
 
@@ -99,6 +100,10 @@ struct FuncRow {
 
 extern const FuncRow func_config[];
 extern const int func_config_size;  // rows, the empty terminator included
+// The rows FindCommand, and so ExecuteFunction, looks keywords up in:
+// func_config. Only the dispatcher's unit test points it elsewhere (a copy
+// whose handlers record their calls).
+extern const FuncRow* command_table;
 
 // Set while a word that is no built-in keyword is tried as a complex
 // function; the function runner clears it when it finds the function.
@@ -116,6 +121,7 @@ void ExecuteFunction(const char* Action, ManagedWindow* tmp_win, XEvent* eventp,
 // that calls itself twice, would otherwise run for ever in effect under the
 // depth limits. Past either budget the rest of that command line is skipped
 // and reported once.
+// See HACKING.md, 'Rules of the speed-ups'.
 constexpr long kMaxCommandsPerLine = 1000000;  // command lines run
 constexpr int kMaxNestedCalls = 10000;         // Read, PipeRead and complex functions
 struct WorkBudget {

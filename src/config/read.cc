@@ -36,6 +36,7 @@ namespace {
 
 // A file that reads itself (directly or through others) would otherwise
 // recurse until the stack or the descriptors run out.
+// See HACKING.md, 'Rules of the speed-ups'.
 constexpr int kMaxNesting = 16;
 int nesting = 0;
 
@@ -163,6 +164,7 @@ bool ReadLogicalLineFrom(Gets&& gets, char* buf)
 // at most kPipeSeconds in all (time spent running its lines not counted)
 // and takes at most kPipeBytes of its output; past either limit the group
 // is killed, and the lines read so far have run.
+// See HACKING.md, 'Rules of the speed-ups'.
 class PipeCommand {
 public:
     static constexpr int kPipeSeconds = 5;

@@ -43,6 +43,7 @@ struct StyleKeyword {
 // Within one initial letter the first keyword that matches as a prefix
 // wins, so a keyword comes before the keywords it begins (IconTitle and
 // IconBox before Icon, StickyIcon before Sticky).
+// See HACKING.md, 'How to add ...'.
 // clang-format off
 constexpr StyleKeyword kKeywords[] = {
     { "ActivePlacement",   Arg::Bits,         0,                          STYLE_RANDOM_PLACEMENT },

@@ -86,6 +86,7 @@ CaptureReads::CaptureReads(Window w) : window_(w)
 {
     // Every property a capture may look at, with the length its reader asks
     // for; most clients set only a few.
+    // See HACKING.md, 'Rules of the speed-ups'.
     const std::pair<Atom, uint32_t> wanted[] = {
         {XA_WM_NAME, 1000000},          {XA_WM_ICON_NAME, 1000000},
         {XA_WM_CLASS, BUFSIZ},          {_XA_WM_PROTOCOLS, 1000000},

@@ -14,6 +14,7 @@
 
 // The answers to one capture's reads of a client window, asked for together.
 // Captures do not nest.
+// See HACKING.md, 'Rules of the speed-ups'.
 class CaptureReads {
 public:
     explicit CaptureReads(Window w);

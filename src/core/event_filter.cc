@@ -19,6 +19,7 @@ using WireToEvent = Bool (*)(Display*, XEvent*, xEvent*);
 
 // Types without a handler; FocusOut among them (focus is followed by the
 // FocusIn of the window that gets it).
+// See HACKING.md, 'Rules of the speed-ups'.
 constexpr int kFiltered[] = {CreateNotify, ConfigureNotify, ReparentNotify, GravityNotify,
                              CirculateNotify, FocusOut};
 // Types whose root copies the handlers ignore.

@@ -42,6 +42,7 @@ void NoteSignal(int sig);
 bool ShutdownPending();
 // The modal loops' wait: XMaskEvent, except that it returns false, with
 // *ev untouched, as soon as a shutdown or restart is pending.
+// See HACKING.md, 'Rules of the speed-ups'.
 bool MaskEventOrShutdown(long mask, XEvent* ev);
 
 // Lifecycle handlers (client windows).

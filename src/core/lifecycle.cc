@@ -126,6 +126,7 @@ static bool WithdrawsIcon(const XUnmapEvent& ev)
     return t && t->client_window == ev.window && (t->flags & IS_ICONIFIED);
 }
 
+// See HACKING.md, 'Pointers to a record that must be cleared'.
 void HandleUnmapNotify()
 {
     const XUnmapEvent& ev = Event.xunmap;

@@ -44,6 +44,7 @@ void Restyle(Window w, Pixmap stipple)
 // exactly when many windows are mapped or released at once. Events of the
 // frame left further back are dropped when they come up if the redraw
 // painted every window after they were generated (ExposeIsStale).
+// See HACKING.md, 'Rules of the speed-ups'.
 class FrameExposes {
 public:
     explicit FrameExposes(const ManagedWindow* t)

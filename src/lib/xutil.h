@@ -71,6 +71,7 @@ inline void SyncIfPending()
 // Scoped server grab: an early return can never leave the server grabbed.
 // Grabs nest: the server does not count them, so only the outermost one
 // talks to it.
+// See HACKING.md, 'Rules of the speed-ups'.
 class ServerGrab {
 public:
     ServerGrab()

@@ -26,6 +26,7 @@ using ortzen::START_FLAG;
 
 // A module that stops reading may not make Ortzen hold more than this for
 // it; past it the module is ended.
+// See HACKING.md, 'Rules of the speed-ups'.
 constexpr size_t kMaxQueuedBytes = 4u << 20;
 // A command line from a module is at most this long; the rest is skipped.
 constexpr int kMaxModuleCommand = ortzen::MAX_COMMAND_LENGTH;

@@ -260,6 +260,7 @@ void SetStaysOnTop(ManagedWindow* t, bool on)
         Scr.OnTopCount += on ? 1 : -1;
 }
 
+// See HACKING.md, 'Rules of the speed-ups'.
 void CountListed(const ManagedWindow* t, int delta)
 {
     if (t->flags & STAYS_ON_TOP)

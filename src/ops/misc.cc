@@ -30,6 +30,7 @@ void FreeWindowNames(ManagedWindow* t)
     free_window_name(t);
 }
 
+// See HACKING.md, 'Pointers to a record that must be cleared'.
 void Destroy(ManagedWindow* t)
 {
     if (!t)

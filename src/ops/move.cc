@@ -89,6 +89,7 @@ static int IconLabelX(const ManagedWindow* t, int x)
     return x - (t->icon_label_width - t->icon_picture_width) / 2;
 }
 
+// See HACKING.md, 'Rules of the speed-ups'.
 bool TakeQueuedMotion(XEvent* e)
 {
     auto first = [](Display*, XEvent* queued, XPointer arg) -> Bool {

@@ -7,6 +7,7 @@
 namespace ortzen {
 
 // Packet types: exactly one bit each.
+// See HACKING.md, 'How to add ...'.
 enum PacketType : uint32_t {
     PageChanged = 0x1,
     DeskChanged = 0x2,

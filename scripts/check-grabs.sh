@@ -1,0 +1,49 @@
+#!/bin/sh
+# Fails when C or C++ code grabs or releases the X server by hand instead of
+# through ServerGrab (src/lib/xutil.h): a raw grab that an early return
+# skips the release of leaves every other client frozen, and two raw grabs
+# do not nest (the server does not count them). Prints file:line of each
+# call outside the allow-list. Usage: scripts/check-grabs.sh [source-root]
+set -u
+root=${1:-"$(dirname "$0")/.."}
+cd "$root" || exit 2
+
+# The allow-list: files that may call the server grab directly, each with
+# the number of calls it holds today, so a new one there fails too.
+#   src/lib/xutil.h       ServerGrab itself.
+#   tools/cmd_channel.cc  ortzen-cmd and its module: separate programs on a
+#                         Display of their own, without Ortzen's `dpy`.
+#   bench/floor_wm.cc     the benchmark's minimal window manager, which
+#                         shares no code with Ortzen on purpose.
+allowed="src/lib/xutil.h 2
+tools/cmd_channel.cc 2
+bench/floor_wm.cc 2"
+
+if git rev-parse --is-inside-work-tree >/dev/null 2>&1; then
+    files=$(git ls-files '*.cc' '*.h' '*.cpp' '*.hpp' '*.c')
+else
+    files=$(find . -path ./build -prune -o -path './build-*' -prune -o \
+        \( -name '*.cc' -o -name '*.h' -o -name '*.cpp' -o -name '*.hpp' -o -name '*.c' \) \
+        -print | sed 's|^\./||')
+fi
+
+status=0
+for f in $files; do
+    [ -f "$f" ] || continue
+    # Calls through Xlib or XCB; what follows // on a line is a comment.
+    hits=$(sed 's|//.*||' "$f" |
+        grep -nE '\b(XGrabServer|XUngrabServer|xcb_grab_server|xcb_ungrab_server)[[:space:]]*\(' |
+        cut -d: -f1)
+    [ -n "$hits" ] || continue
+    count=$(printf '%s\n' "$hits" | wc -l)
+    expected=$(printf '%s\n' "$allowed" | awk -v f="$f" '$1 == f { print $2 }')
+    [ "$count" = "${expected:-0}" ] && continue
+    for line in $hits; do
+        echo "$f:$line: raw server grab; use ServerGrab (src/lib/xutil.h)" >&2
+    done
+    if [ -n "$expected" ]; then
+        echo "$f: $count grab calls where the allow-list in $0 has $expected" >&2
+    fi
+    status=1
+done
+exit $status
