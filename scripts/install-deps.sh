@@ -3,7 +3,7 @@
 # Used by both `make run` and `make test`; does nothing when everything is present.
 set -e
 
-PKGS="build-essential cmake pkg-config libx11-dev libx11-xcb-dev libxcb-shape0-dev libxext-dev libxpm-dev libxtst-dev \
+PKGS="build-essential cmake pkg-config libx11-dev libx11-xcb-dev libxcb-shape0-dev libxext-dev libxpm-dev libxrandr-dev libxtst-dev \
 libgtest-dev libgmock-dev libbenchmark-dev \
 xvfb xserver-xephyr x11-apps x11-utils x11-xserver-utils xterm xdotool imagemagick \
 python3-xlib python3-pytest python3-pytest-xdist twm evilwm xfonts-base xfonts-75dpi xfonts-100dpi \

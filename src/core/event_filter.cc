@@ -18,13 +18,14 @@ using WireToEvent = Bool (*)(Display*, XEvent*, xEvent*);
 
 // Types without a handler; FocusOut among them (focus is followed by the
 // FocusIn of the window that gets it).
-constexpr int kFiltered[] = {CreateNotify, ConfigureNotify, ReparentNotify, GravityNotify,
-                             CirculateNotify, FocusOut};
+constexpr int kFiltered[] = {CreateNotify, ReparentNotify, GravityNotify, CirculateNotify,
+                             FocusOut};
 // Types whose root copies the handlers ignore.
 constexpr int kRootCopies[] = {MapNotify, UnmapNotify, DestroyNotify};
 
 WireToEvent default_conversion[LASTEvent] = {};
 WireToEvent default_expose = nullptr;
+WireToEvent default_configure = nullptr;
 WireToEvent default_focus_in = nullptr;
 
 // FocusIn events that entered the queue since it was last cleared of them:
@@ -65,6 +66,15 @@ Bool ConvertRootCopy(Display* d, XEvent* event, xEvent* wire)
     case DestroyNotify: return event->xdestroywindow.window == Scr.Root;
     default: return True;
     }
+}
+
+// Only the root's own configuration matters (the server sends one when its
+// monitors change); the frames' copies would fill the queue.
+Bool ConvertRootConfigure(Display* d, XEvent* event, xEvent* wire)
+{
+    if (!default_configure(d, event, wire))
+        return False;
+    return event->xconfigure.window == Scr.Root && EventHandlerJumpTable[ConfigureNotify];
 }
 
 // Xlib queues an event only when its conversion returns True. A type that
@@ -117,6 +127,8 @@ void DropUnhandledStructureEvents()
             default_conversion[type] = XESetWireToEvent(dpy, type, ConvertRootCopy);
     if (!default_expose)
         default_expose = XESetWireToEvent(dpy, Expose, ConvertExpose);
+    if (!default_configure)
+        default_configure = XESetWireToEvent(dpy, ConfigureNotify, ConvertRootConfigure);
     if (!default_focus_in)
         default_focus_in = XESetWireToEvent(dpy, FocusIn, CountFocusIn);
 }

@@ -30,6 +30,7 @@
 #include "decor/borders.h"
 #include "decor/colormaps.h"
 #include "decor/picture.h"
+#include "desktop/monitors.h"
 #include "desktop/virtual.h"
 #include "lib/hostname.h"
 #include "lib/msg.h"
@@ -478,13 +479,14 @@ int OrtzMain(int argc, char** argv)
     XSelectInput(dpy, Scr.Root,
                  KeyPressMask | ButtonPressMask | ButtonReleaseMask | EnterWindowMask |
                      LeaveWindowMask | SubstructureNotifyMask | SubstructureRedirectMask |
-                     PropertyChangeMask);
+                     PropertyChangeMask | StructureNotifyMask);
     XSync(dpy, False);
     XSetErrorHandler(OrtzErrorHandler);
 
     BlackoutScreen();
     CreateCursors();
     InitVariables();
+    InitMonitors();
     InitEventHandlerJumpTable();
     initModules();
 

@@ -13,6 +13,7 @@
 #include "core/ortz.h"
 #include "decor/colormaps.h"
 #include "decor/frame.h"
+#include "desktop/monitors.h"
 #include "desktop/virtual.h"
 #include "lib/strutils.h"
 #include "menus/menus.h"
@@ -353,6 +354,7 @@ void resize_window(XEvent* eventp, Window w, ManagedWindow* tmp_win, int context
     xmotion = ymotion = 0;
     last_width = last_height = 0;
 
+    CentreSizeWindow(MonitorOfRect(origx, origy, origWidth, origHeight));
     XMapRaised(dpy, Scr.SizeWindow);
     DisplaySize(tmp_win, origWidth, origHeight, true);
     if (PressedW != None && PressedW != Scr.Root)
