@@ -275,35 +275,45 @@ def test_shrinking_the_screen_keeps_windows_visible_and_moves_the_pan_frames(ses
 
 # ---------------------------------------------------------------- bad input
 
-@pytest.mark.parametrize("monitors", [
-    [(0, 0, 1400, 768), (600, 0, 1448, 768)],                    # overlapping
-    [(0, 0, 0, 0), (0, 0, 1024, 768), (1024, 0, 1024, 768)],     # one of zero size
-    [(1500, 0, 1024, 768), (5000, 5000, 100, 100)],              # past the edges
-    [(128 * i, 0, 128, 768) for i in range(16)],                 # sixteen
+SCREEN = (0, 0, 2048, 768)
+
+
+# Xvfb keeps its output's own monitor (the whole screen) beside monitors
+# that name no output; it comes last.
+@pytest.mark.parametrize("monitors, probes", [
+    ([(0, 0, 1400, 768), (600, 0, 1448, 768)],                    # overlapping
+     [(100, (0, 1400)), (1000, (0, 1400)), (1700, (600, 1448))]),
+    ([(0, 0, 0, 0), LEFT, RIGHT],                                  # one of zero size
+     [(100, (0, 1024)), (1500, (1024, 1024))]),
+    ([(1500, 0, 1024, 768), (5000, 5000, 100, 100)],               # past the edges
+     [(1700, (1500, 548)), (100, (0, 2048))]),
+    ([(128 * i, 0, 128, 768) for i in range(16)],                  # sixteen
+     [(700, (640, 128)), (2000, (1920, 128))]),
 ], ids=["overlap", "zero", "outside", "sixteen"])
-def test_odd_monitors_give_sane_geometry(session, monitors):
+def test_odd_monitors_give_sane_geometry(session, monitors, probes):
     for i, rect in enumerate(monitors):
         set_monitor(session, f"M{i}", rect)
     mod = session.module()
     wm = session.start_wm(config='Style "*" SmartPlacement\n')
-    screen = (0, 0, 2048, 768)
-    placed = []
-    for x in (10, 1100, 2000):
-        move(session.conn, x, 300)
-        session.sync()
-        c = Client(session, x=0, y=0, width=100, height=100, position=0, name=f"at{x}")
-        placed.append((c, framed(session, c)))
-        assert inside(outer(placed[-1][1]), screen)
-    for c, f in placed:
+    for centre, (mx, mw) in probes:
+        c = Client(session, x=centre - 50, y=300, width=100, height=100, name=f"at{centre}")
+        f = framed(session, c)
         mod.command("Maximize", window=c.win.id)
-        assert inside(outer(f), screen)
-        mod.command("Maximize", window=c.win.id)
+        g = geometry(f)
+        assert (g[0], g[1], g[2]) == (mx, 0, mw) and inside(outer(f), SCREEN)
+        mod.command("Maximize", window=c.win.id)   # leaves room to place the next
+    # Smart placement on the pointer's monitor, whatever it is.
+    move(session.conn, 1100, 300)
+    session.sync()
+    placed = framed(session, Client(session, x=0, y=0, width=60, height=60, position=0,
+                                    name="smart"))
+    assert inside(outer(placed), SCREEN)
     # Changed again while running: all gone, then one past the screen.
     for i in range(len(monitors)):
         xrandr(session, "--delmonitor", f"M{i}")
     set_monitor(session, "far", (3000, 0, 500, 500))
     mod.command("Nop")
-    assert wm.alive()
+    assert wm.alive() and inside(outer(placed), SCREEN)
 
 
 def test_monitors_change_during_a_move(session):
