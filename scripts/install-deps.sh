@@ -3,7 +3,7 @@
 # Used by both `make run` and `make test`; does nothing when everything is present.
 set -e
 
-PKGS="build-essential cmake pkg-config libx11-dev libx11-xcb-dev libxcb-shape0-dev libxext-dev libxpm-dev libxtst-dev \
+PKGS="build-essential cmake pkg-config libx11-dev libx11-xcb-dev libxcb-shape0-dev libxext-dev libxpm-dev libxrandr-dev libxtst-dev \
 libxft-dev libfontconfig-dev fonts-dejavu-core \
 libgtest-dev libgmock-dev libbenchmark-dev \
 xvfb xserver-xephyr x11-apps x11-utils x11-xserver-utils xterm xdotool imagemagick \

@@ -15,6 +15,7 @@
 #include "core/ortz.h"
 #include "decor/borders.h"
 #include "decor/frame.h"
+#include "desktop/monitors.h"
 #include "lib/msg.h"
 #include "lib/strutils.h"
 #include "lib/wild.h"
@@ -240,26 +241,39 @@ void Maximize(XEvent* eventp, Window w, ManagedWindow* tmp_win, int context, con
         SetBorder(tmp_win, true, true, None);
         return;
     }
-    int x = tmp_win->frame_x, y = tmp_win->frame_y;
-    int width = tmp_win->frame_width, height = tmp_win->frame_height;
+    // Percentages are of the monitor the window is on; pixels stay pixels.
+    tmp_win->max_value[0] = val1;
+    tmp_win->max_value[1] = val2;
+    tmp_win->max_unit[0] = unit1 == Scr.MyDisplayWidth ? 0 : unit1;
+    tmp_win->max_unit[1] = unit2 == Scr.MyDisplayHeight ? 0 : unit2;
+    tmp_win->flags |= IS_MAXIMIZED;
+    MaximizeOn(tmp_win, MonitorOfRect(tmp_win->frame_x, tmp_win->frame_y, tmp_win->frame_width,
+                                      tmp_win->frame_height));
+}
+
+void MaximizeOn(ManagedWindow* t, const Monitor& m)
+{
+    int x = t->frame_x, y = t->frame_y;
+    int width = t->frame_width, height = t->frame_height;
+    const int val1 = t->max_value[0], val2 = t->max_value[1];
     if (val1 > 0) {
-        width = ClampSize(ArgPixels(val1, unit1));
-        x = 0;
+        width = ClampSize(ArgPixels(val1, t->max_unit[0] ? t->max_unit[0] : m.width));
+        x = m.x;
     }
     if (val2 > 0) {
-        height = ClampSize(ArgPixels(val2, unit2));
-        y = 0;
+        height = ClampSize(ArgPixels(val2, t->max_unit[1] ? t->max_unit[1] : m.height));
+        y = m.y;
     }
     if (val1 == 0 && val2 == 0) {
-        x = y = 0;
-        width = Scr.MyDisplayWidth;
-        height = Scr.MyDisplayHeight;
+        x = m.x;
+        y = m.y;
+        width = m.width;
+        height = m.height;
     }
-    tmp_win->flags |= IS_MAXIMIZED;
-    ConstrainSize(tmp_win, &width, &height);
-    SetupFrame(tmp_win, x, y, width, height, true);
+    ConstrainSize(t, &width, &height);
+    SetupFrame(t, x, y, width, height, true);
     // The rightmost button shows the maximized-state picture now.
-    SetBorder(tmp_win, Scr.Hilite == tmp_win, true, tmp_win->right_buttons[0]);
+    SetBorder(t, Scr.Hilite == t, true, t->right_buttons[0]);
 }
 
 void stick_function(XEvent* eventp, Window w, ManagedWindow* tmp_win, int context, const char*,

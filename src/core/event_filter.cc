@@ -20,8 +20,8 @@ using WireToEvent = Bool (*)(Display*, XEvent*, xEvent*);
 // Types without a handler; FocusOut among them (focus is followed by the
 // FocusIn of the window that gets it).
 // See HACKING.md, 'Rules of the speed-ups'.
-constexpr int kFiltered[] = {CreateNotify, ConfigureNotify, ReparentNotify, GravityNotify,
-                             CirculateNotify, FocusOut};
+constexpr int kFiltered[] = {CreateNotify, ReparentNotify, GravityNotify, CirculateNotify,
+                             FocusOut};
 // Types whose root copies the handlers ignore.
 constexpr int kRootCopies[] = {MapNotify, UnmapNotify, DestroyNotify};
 // Input that only the user's devices may give.
@@ -29,6 +29,7 @@ constexpr int kUserInput[] = {KeyPress, KeyRelease, ButtonPress, ButtonRelease};
 
 WireToEvent default_conversion[LASTEvent] = {};
 WireToEvent default_expose = nullptr;
+WireToEvent default_configure = nullptr;
 WireToEvent default_focus_in = nullptr;
 
 // FocusIn events that entered the queue since it was last cleared of them:
@@ -77,6 +78,15 @@ Bool ConvertUserInput(Display* d, XEvent* event, xEvent* wire)
     if (wire->u.u.type & 0x80)
         return False;
     return default_conversion[wire->u.u.type & 0x7f](d, event, wire);
+}
+
+// Only the root's own configuration matters (the server sends one when its
+// monitors change); the frames' copies would fill the queue.
+Bool ConvertRootConfigure(Display* d, XEvent* event, xEvent* wire)
+{
+    if (!default_configure(d, event, wire))
+        return False;
+    return event->xconfigure.window == Scr.Root && EventHandlerJumpTable[ConfigureNotify];
 }
 
 // Xlib queues an event only when its conversion returns True. A type that
@@ -132,6 +142,8 @@ void DropUnhandledStructureEvents()
             default_conversion[type] = XESetWireToEvent(dpy, type, ConvertUserInput);
     if (!default_expose)
         default_expose = XESetWireToEvent(dpy, Expose, ConvertExpose);
+    if (!default_configure)
+        default_configure = XESetWireToEvent(dpy, ConfigureNotify, ConvertRootConfigure);
     if (!default_focus_in)
         default_focus_in = XESetWireToEvent(dpy, FocusIn, CountFocusIn);
 }

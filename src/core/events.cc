@@ -9,6 +9,7 @@
 
 #include <X11/Xutil.h>
 #include <X11/extensions/shape.h>
+#include <X11/extensions/randr.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -17,6 +18,7 @@
 #include "core/input.h"
 #include "core/keymap.h"
 #include "decor/colormaps.h"
+#include "desktop/monitors.h"
 #include "core/ortz.h"
 #include "ops/focus.h"
 #include "modules/module.h"
@@ -109,8 +111,13 @@ void InitEventHandlerJumpTable()
     EventHandlerJumpTable[PropertyNotify]   = HandlePropertyNotify;
     EventHandlerJumpTable[ClientMessage]    = HandleClientMessage;
     EventHandlerJumpTable[MappingNotify]    = HandleMappingNotify;
+    EventHandlerJumpTable[ConfigureNotify]  = HandleRandRNotify;  // the root's own only
     if (ShapesSupported)
         EventHandlerJumpTable[ShapeEventBase + ShapeNotify] = HandleShapeNotify;
+    if (RandRSupported) {
+        EventHandlerJumpTable[RandREventBase + RRScreenChangeNotify] = HandleRandRNotify;
+        EventHandlerJumpTable[RandREventBase + RRNotify]             = HandleRandRNotify;
+    }
     if (XkbEventBase >= 0)
         EventHandlerJumpTable[XkbEventBase] = HandleXkbEvent;
     DropUnhandledStructureEvents();

@@ -32,6 +32,7 @@
 #include "decor/colormaps.h"
 #include "decor/font.h"
 #include "decor/picture.h"
+#include "desktop/monitors.h"
 #include "desktop/virtual.h"
 #include "lib/hostname.h"
 #include "lib/msg.h"
@@ -481,13 +482,14 @@ int OrtzMain(int argc, char** argv)
     XSelectInput(dpy, Scr.Root,
                  KeyPressMask | ButtonPressMask | ButtonReleaseMask | EnterWindowMask |
                      LeaveWindowMask | SubstructureNotifyMask | SubstructureRedirectMask |
-                     PropertyChangeMask);
+                     PropertyChangeMask | StructureNotifyMask);
     XSync(dpy, False);
     XSetErrorHandler(OrtzErrorHandler);
 
     BlackoutScreen();
     CreateCursors();
     InitVariables();
+    InitMonitors();
     InitEventHandlerJumpTable();
     initModules();
 

@@ -166,6 +166,9 @@ struct ManagedWindow {
     unsigned long text_pixel = 0, back_pixel = 0;
     int no_button_mask = 0;
     int icon_box[4] = {-1, -1, 0, 0};
+    // Maximize's two values and their units (0: percent of the monitor),
+    // kept to maximize the window again when the monitors change.
+    int max_value[2] = {}, max_unit[2] = {};
     unsigned long painted_serial = 0;  // first request of the last full frame redraw
     unsigned long handle_back = 0;     // background the sides and corners were given last
 

@@ -266,8 +266,11 @@ void initPanFrames()
     XSetWindowAttributes attr{};
     attr.event_mask = EnterWindowMask | LeaveWindowMask | VisibilityChangeMask;
     for (const Geometry& g : frames) {
-        if (g.frame->win != None)
+        // Once made, they only follow the screen's size.
+        if (g.frame->win != None) {
+            XMoveResizeWindow(dpy, g.frame->win, g.x, g.y, XSize(g.width), XSize(g.height));
             continue;
+        }
         attr.cursor = Scr.OrtzCursors[g.cursor];
         g.frame->win = XCreateWindow(dpy, Scr.Root, g.x, g.y, XSize(g.width), XSize(g.height), 0,
                                      0, InputOnly, CopyFromParent, CWEventMask | CWCursor, &attr);

@@ -27,7 +27,7 @@ void MapIt(ManagedWindow* tmp_win);
 bool IsPinned(const ManagedWindow* tmp_win);
 
 // Creates the four pan frames, unmapped, then maps those with somewhere to
-// go (start-up).
+// go (start-up); later calls fit them to a screen whose size changed.
 void initPanFrames();
 // Maps and unmaps the pan frames to match the viewport and the edge-scroll
 // settings; does nothing before the start-up capture.

@@ -16,6 +16,7 @@
 #include "decor/colormaps.h"
 #include "decor/colors.h"
 #include "decor/picture.h"
+#include "desktop/monitors.h"
 #include "lib/msg.h"
 #include "lib/sleep.h"
 #include "lib/strutils.h"
@@ -709,24 +710,26 @@ bool PopUpMenu(Menu* menu, int x, int y)
     if (menu_on == 1 && Tmp_win && (context & (C_TITLE | C_LALL | C_RALL)))
         PlaceUnderTitle(menu, Tmp_win, context, x, y);
 
-    const int W = Scr.MyDisplayWidth, H = Scr.MyDisplayHeight;
+    // Menus stay on the pointer's monitor, as they would on a screen its size.
+    const Monitor& m = PointerMonitor();
+    const int X0 = m.x, Y0 = m.y, X1 = m.x + m.width, Y1 = m.y + m.height;
     if (menu->fixed) {
-        x = menu->fixed_x >= 0 ? menu->fixed_x : W - menu->width + menu->fixed_x;
-        y = menu->fixed_y >= 0 ? menu->fixed_y : H - menu->height + menu->fixed_y;
+        x = menu->fixed_x >= 0 ? X0 + menu->fixed_x : X1 - menu->width + menu->fixed_x;
+        y = menu->fixed_y >= 0 ? Y0 + menu->fixed_y : Y1 - menu->height + menu->fixed_y;
         Stashed_X = x;
         Stashed_Y = y;
     }
-    // A sub-menu that would leave the screen opens on the left of its parent.
-    if (PrevActiveMenuX != -1 && x + menu->width > W - 2)
+    // A sub-menu that would leave the monitor opens on the left of its parent.
+    if (PrevActiveMenuX != -1 && x + menu->width > X1 - 2)
         x = PrevActiveMenuX - menu->width + 2;
-    if (x + menu->width > W - 2)
-        x = W - menu->width - 2;
-    if (x < 0)
-        x = 0;
-    if (y + menu->height > H - 2)
-        y = H - menu->height - 2;
-    if (y < 0)
-        y = 0;
+    if (x + menu->width > X1 - 2)
+        x = X1 - menu->width - 2;
+    if (x < X0)
+        x = X0;
+    if (y + menu->height > Y1 - 2)
+        y = Y1 - menu->height - 2;
+    if (y < Y0)
+        y = Y0;
 
     PrevActiveMenuX = x;
     MenuY = y;

@@ -15,6 +15,7 @@
 #include "decor/borders.h"
 #include "decor/colormaps.h"
 #include "decor/frame.h"
+#include "desktop/monitors.h"
 #include "desktop/virtual.h"
 #include "lib/strutils.h"
 #include "lib/xutil.h"
@@ -41,6 +42,14 @@ void MoveOutline(int x, int y, int width, int height)
     if (gc && (width || height))
         XDrawRectangle(dpy, Scr.Root, gc, x, y, static_cast<unsigned>(width),
                        static_cast<unsigned>(height));
+}
+
+void CentreSizeWindow(const Monitor& m)
+{
+    if (Scr.SizeWindow == None)
+        return;
+    const int w = Scr.SizeStringWidth + 10, h = Scr.StdFont.height + 6;
+    XMoveWindow(dpy, Scr.SizeWindow, m.x + m.width / 2 - w / 2, m.y + m.height / 2 - h / 2);
 }
 
 void DrawSizeWindowText(const char* text, bool first)
@@ -294,6 +303,7 @@ void InteractiveMove(Window target, ManagedWindow* t, int* FinalX, int* FinalY, 
     }
     const int w = static_cast<int>(width + bw), h = static_cast<int>(height + bw);
 
+    CentreSizeWindow(MonitorOfRect(x, y, w, h));
     XMapRaised(dpy, Scr.SizeWindow);
     // A drag no release can end leaves the window where it is.
     int px = start_x, py = start_y;

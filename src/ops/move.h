@@ -8,6 +8,7 @@
 #include "config/functions.h"
 
 struct ManagedWindow;
+struct Monitor;
 
 // Move: to the position in the arguments (percent of the screen, or pixels
 // with p), or by dragging with the pointer or the keyboard.
@@ -44,6 +45,9 @@ void DisplayPosition(const ManagedWindow* t, int x, int y, bool first);
 // Moves the XOR outline to the rectangle; (0, 0, 0, 0) removes it. Drawn on
 // the root including inferiors, so the server must be grabbed meanwhile.
 void MoveOutline(int x, int y, int width, int height);
+
+// Puts the position window in the middle of the monitor m.
+void CentreSizeWindow(const Monitor& m);
 
 // Draws `text` centred in the position window; first clears it all and
 // draws its raised relief, otherwise only the text area is cleared.

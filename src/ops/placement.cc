@@ -13,6 +13,7 @@
 #include "core/add_window.h"
 #include "core/client_props.h"
 #include "core/ortz.h"
+#include "desktop/monitors.h"
 #include "desktop/virtual.h"
 #include "ops/free_spot.h"
 #include "ops/move.h"
@@ -73,30 +74,32 @@ static int ChooseDesk(ManagedWindow* t, uint32_t style_bits, int style_desk)
 
 void SmartPlacement(const ManagedWindow* t, int width, int height, int* x, int* y)
 {
+    // The search runs on the pointer's monitor, as if it were the screen.
+    const Monitor& m = PointerMonitor();
     std::vector<SpotRect> frames;
     for (const ManagedWindow* o = Scr.OrtzRoot.next; o; o = o->next) {
         if (o == t || o->desk != Scr.CurrentDesk || (o->flags & IS_ICONIFIED))
             continue;
-        frames.push_back({o->frame_x, o->frame_y, o->frame_width + 2 * o->frame_border,
+        frames.push_back({o->frame_x - m.x, o->frame_y - m.y, o->frame_width + 2 * o->frame_border,
                           o->frame_height + 2 * o->frame_border});
     }
-    const Spot spot = FirstFreeSpot(frames, width, height, Scr.MyDisplayWidth, Scr.MyDisplayHeight);
-    *x = spot.x;
-    *y = spot.y;
+    const Spot spot = FirstFreeSpot(frames, width, height, m.width, m.height);
+    *x = spot.x < 0 ? -1 : spot.x + m.x;
+    *y = spot.y < 0 ? -1 : spot.y + m.y;
 }
 
-// The next cascade spot: down and right by a title height each time, back
-// near the top-left once half the screen is passed.
-static void NextCascadeSpot(int& x, int& y)
+// The next cascade spot on the monitor m: down and right by a title height
+// each time, back near the top-left once half the monitor is passed.
+static void NextCascadeSpot(const Monitor& m, int& x, int& y)
 {
     Scr.randomx += Scr.TitleHeight;
-    if (Scr.randomx > Scr.MyDisplayWidth / 2)
+    if (Scr.randomx > m.width / 2)
         Scr.randomx = Scr.TitleHeight;
     Scr.randomy += 2 * Scr.TitleHeight;
-    if (Scr.randomy > Scr.MyDisplayHeight / 2)
+    if (Scr.randomy > m.height / 2)
         Scr.randomy = 2 * Scr.TitleHeight;
-    x = Scr.randomx;
-    y = Scr.randomy;
+    x = m.x + Scr.randomx;
+    y = m.y + Scr.randomy;
 }
 
 // The position the client asked for, adjusted for its gravity: a window
@@ -137,6 +140,7 @@ static bool PlaceByHand(ManagedWindow* t, int& x, int& y)
             UngrabEm();
             return false;
         }
+        CentreSizeWindow(PointerMonitor());
         XMapRaised(dpy, Scr.SizeWindow);
         moveLoop(t, 0, 0, t->frame_width, t->frame_height, &x, &y, false, true);
         XUnmapWindow(dpy, Scr.SizeWindow);
@@ -168,22 +172,23 @@ bool PlaceWindow(ManagedWindow* t, uint32_t style_bits, int style_desk)
     const int fh = t->frame_height + 2 * t->frame_border;
     int x = -1, y = -1;
     if (style_bits & STYLE_RANDOM_PLACEMENT) {
+        const Monitor& m = PointerMonitor();
         if (style_bits & STYLE_SMART_PLACEMENT)
             SmartPlacement(t, fw, fh, &x, &y);
         if (x < 0)
-            NextCascadeSpot(x, y);
+            NextCascadeSpot(m, x, y);
         const int bw = t->old_border_width, fb = t->frame_border, hl = t->handle_width;
         t->client_x() = x - bw;
         t->client_y() = y - bw;
         const int frame_x = t->client_x() + bw - fb, frame_y = t->client_y() + bw - fb;
         // A window that would cross the right or bottom edge is pushed back.
-        if (frame_x + t->frame_width + 2 * hl > Scr.MyDisplayWidth) {
-            t->client_x() = Scr.MyDisplayWidth - t->client_width() - bw + fb - 2 * hl;
+        const int right = m.x + m.width, bottom = m.y + m.height;
+        if (frame_x + t->frame_width + 2 * hl > right) {
+            t->client_x() = right - t->client_width() - bw + fb - 2 * hl;
             Scr.randomx = 0;
         }
-        if (frame_y + 2 * hl + t->title_height + t->frame_height > Scr.MyDisplayHeight) {
-            t->client_y() = Scr.MyDisplayHeight - t->client_height() - bw + fb -
-                            t->title_height - 2 * hl;
+        if (frame_y + 2 * hl + t->title_height + t->frame_height > bottom) {
+            t->client_y() = bottom - t->client_height() - bw + fb - t->title_height - 2 * hl;
             Scr.randomy = 0;
         }
         t->x_gravity_offset = t->client_x() - fb;

@@ -15,6 +15,7 @@
 #include "core/ortz.h"
 #include "decor/colormaps.h"
 #include "decor/frame.h"
+#include "desktop/monitors.h"
 #include "desktop/virtual.h"
 #include "lib/strutils.h"
 #include "lib/xutil.h"
@@ -366,6 +367,7 @@ void resize_window(XEvent* eventp, Window w, ManagedWindow* tmp_win, int context
     xmotion = ymotion = 0;
     last_width = last_height = 0;
 
+    CentreSizeWindow(MonitorOfRect(origx, origy, origWidth, origHeight));
     XMapRaised(dpy, Scr.SizeWindow);
     DisplaySize(tmp_win, origWidth, origHeight, true);
     if (PressedW != None && PressedW != Scr.Root)
