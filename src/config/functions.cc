@@ -1,6 +1,8 @@
 // The command table and ExecuteFunction.
 #include "config/functions.h"
 
+#include <X11/keysym.h>
+
 #include <cstdio>
 #include <cstring>
 #include <iterator>
@@ -345,9 +347,15 @@ bool DeferExecution(XEvent* eventp, Window& w, ManagedWindow*& tmp_win, int& con
             return true;
         }
         StashEventTime(ev);
-        // Keys steer the pointer; Return or space ends the selection.
-        if (ev->type == KeyPress)
+        // Keys steer the pointer; Return or space ends the selection and
+        // Escape gives it up.
+        if (ev->type == KeyPress) {
             Keyboard_shortcuts(ev, FinishEvent);
+            if (ev->type == KeyPress && XLookupKeysym(&ev->xkey, 0) == XK_Escape) {
+                UngrabEm();
+                return true;
+            }
+        }
         finished = ev->type == FinishEvent;
         if (ev->type == ButtonPress)
             XAllowEvents(dpy, ReplayPointer, CurrentTime);

@@ -877,13 +877,16 @@ static int MenuLoop(bool ignore_first_release)
         return r == 1 ? 1 : 0;
     }
     MenuItem* i0 = ActiveItem;
+    // The window the items would run against.
+    const ManagedWindow* opened_on = ButtonWindow;
 
     for (;;) {
         if (!MaskEventOrShutdown(ButtonPressMask | ButtonReleaseMask | KeyPressMask |
                                      ButtonMotionMask | PointerMotionMask | ExposureMask |
                                      VisibilityChangeMask,
-                                 &Event)) {
-            // A shutdown closes every open menu, the innermost first.
+                                 &Event, opened_on)) {
+            // A shutdown closes every open menu, the innermost first; so
+            // does the going of the window the menu was opened on.
             CloseActiveMenu();
             return 1;
         }
@@ -1004,9 +1007,10 @@ int do_menu(Menu* menu, bool ignore_first_release)
     if (top_level) {
         UngrabEm();
         WaitForButtonsUp();
+        // A run its window's going ended was no click.
         menu_aborted = static_cast<Time>(lastTimestamp - t0) <
                            static_cast<Time>(3 * Scr.ClickTime) &&
-                       !mouse_moved;
+                       !mouse_moved && !GestureAbandoned;
     }
     PrevActiveMenuX = saved_prev_x;
     return result;
@@ -1016,8 +1020,9 @@ void WaitForButtonsUp(Time after_key)
 {
     constexpr unsigned int buttons =
         Button1Mask | Button2Mask | Button3Mask | Button4Mask | Button5Mask;
-    // A shutdown does not wait for a button no one may ever let go.
-    while (!ShutdownPending() && !ShuttingDown()) {
+    // A shutdown does not wait for a button no one may ever let go, nor
+    // does a gesture whose window went away.
+    while (!ShutdownPending() && !ShuttingDown() && !GestureAbandoned) {
         XAllowEvents(dpy, ReplayPointer, CurrentTime);
         Window root, child;
         int rx, ry, x, y;
