@@ -341,8 +341,11 @@ bool DeferExecution(XEvent* eventp, Window& w, ManagedWindow*& tmp_win, int& con
                           ButtonMotionMask | ExposureMask | VisibilityChangeMask;
     bool finished = false;
     while (!finished) {
-        if (!MaskEventOrShutdown(mask, ev)) {
-            // No window was chosen; the shutdown needs no bell.
+        // A press on a window waits for its release there: not once the
+        // window is gone.
+        if (!MaskEventOrShutdown(mask, ev, tmp_win)) {
+            // No window was chosen; the shutdown, or the window's going,
+            // needs no bell.
             UngrabEm();
             return true;
         }

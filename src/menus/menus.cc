@@ -877,16 +877,14 @@ static int MenuLoop(bool ignore_first_release)
         return r == 1 ? 1 : 0;
     }
     MenuItem* i0 = ActiveItem;
-    // The window the items would run against.
-    const ManagedWindow* opened_on = ButtonWindow;
 
     for (;;) {
         if (!MaskEventOrShutdown(ButtonPressMask | ButtonReleaseMask | KeyPressMask |
                                      ButtonMotionMask | PointerMotionMask | ExposureMask |
                                      VisibilityChangeMask,
-                                 &Event, opened_on)) {
+                                 &Event, ButtonWindow)) {
             // A shutdown closes every open menu, the innermost first; so
-            // does the going of the window the menu was opened on.
+            // does the going of the window the items would run against.
             CloseActiveMenu();
             return 1;
         }

@@ -152,6 +152,8 @@ def test_a_drag_ends_when_its_window_goes(session, opaque, spot, iconic, how):
         move(conn, x, y)
         # The pointer's window has the focus first (MouseFocus).
         wait_for(lambda: has_focus(conn, c.win), what="the focus on the window")
+    # Whatever capture announced has come in before this.
+    mod.command("Nop")
     since = len(mod.packets())
     size_window = press_until_mapped(conn, x, y, 1)
 
@@ -221,6 +223,29 @@ def test_a_menu_on_a_window_closes_when_the_window_goes(session, button, levels,
         release(conn, button)
     mod.command("Nop")
     assert "MarkerChosen" not in wm.stderr()
+    assert wm.alive()
+
+
+def test_a_wait_for_the_release_over_a_window_ends_when_the_window_goes(session, bells):
+    """A window command bound to a press waits for the release over the same
+    window."""
+    mod = session.module()
+    wm = session.start_wm(config='Style "*" MouseFocus\nMouse 1 T A Iconify\n')
+    conn = session.conn
+    c, frame = leaving_client(session)
+    x, y = title_spot(frame)
+    move(conn, x, y)
+    wait_for(lambda: has_focus(conn, c.win), what="the focus on the window")
+    press(conn, 1)
+    wait_for(lambda: pointer_held(conn), what="the wait for the release")
+
+    leave(c, "destroy")
+    wait_for(lambda: not pointer_held(conn), what="the pointer given up")
+    released(session, mod, c, frame, "destroy")
+    release(conn, 1)
+    mod.command("Nop")
+    assert not mod.packets(P.WindowIconified)
+    assert bells.count() == 0
     assert wm.alive()
 
 
