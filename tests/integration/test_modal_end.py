@@ -205,6 +205,7 @@ def test_a_menu_on_a_window_closes_when_the_window_goes(session, button, levels,
     else:
         root.change_attributes(event_mask=X.SubstructureNotifyMask)
         conn.sync()
+        since = len(mod.packets())
         mod.send("PopUp WinOps", window=c.win.id)
         menus = [wait_event(conn, lambda e: e.type == X.MapNotify, what="the menu").window]
     move(conn, *first_item(menus[0]))
@@ -218,6 +219,9 @@ def test_a_menu_on_a_window_closes_when_the_window_goes(session, button, levels,
     for m in menus:
         wait_for(lambda: m.get_attributes().map_state == X.IsUnmapped, what="the menu closed")
     wait_for(lambda: not pointer_held(conn), what="the pointer given up")
+    if not button:
+        # Later commands' CommandDone must not be taken for that of PopUp.
+        mod.wait_packet(P.CommandDone, since=since)
     released(session, mod, c, frame, how)
     if button:
         release(conn, button)
@@ -264,11 +268,12 @@ def test_escape_gives_up_a_window_pick(session, bells, command):
     session.wait_framed(c.win)
     move(conn, 300, 250)
     # A module's command has no window: the user is to pick one.
+    since = len(mod.packets())
     mod.send(command)
     wait_for(lambda: pointer_held(conn), what="the pick to grab the pointer")
     tap(conn, "Escape")
     wait_for(lambda: not pointer_held(conn), what="the pick given up")
-    mod.command("Nop")
+    mod.wait_packet(P.CommandDone, since=since)
     assert listed(mod, c.win)
     assert bells.count() == 0
     assert wm.alive()
