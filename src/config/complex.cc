@@ -3,6 +3,8 @@
 // pointer with short polls while it holds the pointer grab.
 #include "config/complex.h"
 
+#include <X11/keysym.h>
+
 #include <array>
 #include <cstdint>
 #include <cstdlib>
@@ -75,9 +77,25 @@ struct Run {
 
 uint32_t Since(Time t0) { return static_cast<uint32_t>(lastTimestamp) - static_cast<uint32_t>(t0); }
 
+// Takes an Escape key press off the queue; other keys stay for the bindings.
+bool TakeEscape()
+{
+    // A predicate makes no Xlib calls: the key is looked up beforehand.
+    KeyCode code = XKeysymToKeycode(dpy, XK_Escape);
+    auto escape = [](Display*, XEvent* queued, XPointer arg) -> Bool {
+        return queued->type == KeyPress &&
+               queued->xkey.keycode == *reinterpret_cast<KeyCode*>(arg);
+    };
+    XEvent key;
+    if (code == 0 || !XCheckIfEvent(dpy, &key, escape, reinterpret_cast<XPointer>(&code)))
+        return false;
+    StashEventTime(&key);
+    return true;
+}
+
 }  // namespace
 
-bool IsClick(int x, int y, long mask, XEvent* e)
+bool IsClick(int x, int y, long mask, XEvent* e, bool* escaped)
 {
     const int click_time = Scr.ClickTime;
     const Time t0 = lastTimestamp;
@@ -87,6 +105,10 @@ bool IsClick(int x, int y, long mask, XEvent* e)
         sleep_a_little(kPollMicroseconds);
         if (ShutdownPending())
             return false;
+        if (TakeEscape()) {
+            *escaped = true;
+            return false;
+        }
         elapsed += kPollMicroseconds / 1000;
         if (XCheckMaskEvent(dpy, mask, e)) {
             StashEventTime(e);
@@ -184,15 +206,22 @@ void ComplexFunction(XEvent* eventp, Window w, ManagedWindow* tmp_win, int conte
     char trigger = 'm';
     XEvent scratch{};
     XEvent* pass = eventp;
-    if (IsClick(x, y, ButtonReleaseMask, &scratch)) {
+    bool escaped = false;
+    if (IsClick(x, y, ButtonReleaseMask, &scratch, &escaped)) {
         trigger = 'c';
         pass = &scratch;
     }
     if (wants_double) {
-        if (trigger == 'c' && IsClick(x, y, ButtonPressMask, &scratch))
+        if (trigger == 'c' && IsClick(x, y, ButtonPressMask, &scratch, &escaped))
             trigger = 'o';
-        if (trigger == 'o' && IsClick(x, y, ButtonReleaseMask, &scratch))
+        if (trigger == 'o' && IsClick(x, y, ButtonReleaseMask, &scratch, &escaped))
             trigger = 'd';
+    }
+    // Escape gives the function up, the pointer with it, whatever the
+    // button still does.
+    if (escaped) {
+        UngrabEm();
+        return;
     }
     if (pass && pass->type == ButtonPress)
         pass->type = ButtonRelease;

@@ -17,8 +17,9 @@ CommandFn ComplexFunction;
 
 // Watches the queue for up to one click time for an event matching `mask`
 // (taken into *e), while the pointer stays within 2 pixels of (x, y).
-// False when the time ran out or the pointer moved away.
-bool IsClick(int x, int y, long mask, XEvent* e);
+// False when the time ran out or the pointer moved away, and when Escape
+// was pressed, which also sets *escaped.
+bool IsClick(int x, int y, long mask, XEvent* e, bool* escaped);
 
 // Runs "Function <name>" with no window in the root context when a complex
 // function of that name exists; nothing otherwise.

@@ -1,6 +1,8 @@
 // The command table and ExecuteFunction.
 #include "config/functions.h"
 
+#include <X11/keysym.h>
+
 #include <cstdio>
 #include <cstring>
 #include <iterator>
@@ -341,15 +343,24 @@ bool DeferExecution(XEvent* eventp, Window& w, ManagedWindow*& tmp_win, int& con
                           ButtonMotionMask | ExposureMask | VisibilityChangeMask;
     bool finished = false;
     while (!finished) {
-        if (!MaskEventOrShutdown(mask, ev)) {
-            // No window was chosen; the shutdown needs no bell.
+        // A press on a window waits for its release there: not once the
+        // window is gone.
+        if (!MaskEventOrShutdown(mask, ev, tmp_win)) {
+            // No window was chosen; the shutdown, or the window's going,
+            // needs no bell.
             UngrabEm();
             return true;
         }
         StashEventTime(ev);
-        // Keys steer the pointer; Return or space ends the selection.
-        if (ev->type == KeyPress)
+        // Keys steer the pointer; Return or space ends the selection and
+        // Escape gives it up.
+        if (ev->type == KeyPress) {
             Keyboard_shortcuts(ev, FinishEvent);
+            if (ev->type == KeyPress && XLookupKeysym(&ev->xkey, 0) == XK_Escape) {
+                UngrabEm();
+                return true;
+            }
+        }
         finished = ev->type == FinishEvent;
         if (ev->type == ButtonPress)
             XAllowEvents(dpy, ReplayPointer, CurrentTime);

@@ -68,15 +68,26 @@ static void ActOnSignal()
         Done(false, nullptr);
 }
 
-bool MaskEventOrShutdown(long mask, XEvent* ev)
+bool GestureAbandoned = false;
+
+bool MaskEventOrShutdown(long mask, XEvent* ev, const ManagedWindow* watched)
 {
+    auto gone = [watched] {
+        if (!watched || !ReleaseQueued(watched))
+            return false;
+        GestureAbandoned = true;
+        return true;
+    };
     for (;;) {
-        if (pending_signal)
+        if (pending_signal || gone())
             return false;
         // Reads and flushes too, so all the server sent is in the queue
         // when nothing matches.
         if (XCheckMaskEvent(dpy, mask, ev))
             return true;
+        // The check read what had come; the window may have gone with it.
+        if (gone())
+            return false;
         fd_set in_fdset;
         FD_ZERO(&in_fdset);
         FD_SET(x_fd, &in_fdset);
@@ -233,6 +244,7 @@ void HandleEvents()
 {
     for (;;) {
         last_event_type = 0;
+        GestureAbandoned = false;
         ActOnSignal();
         if (My_XNextEvent(dpy, &Event))
             DispatchEvent();

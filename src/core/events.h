@@ -41,15 +41,25 @@ void NoteSignal(int sig);
 // as if aborted, and no further command runs.
 bool ShutdownPending();
 // The modal loops' wait: XMaskEvent, except that it returns false, with
-// *ev untouched, as soon as a shutdown or restart is pending.
+// *ev untouched, as soon as a shutdown or restart is pending, or, given the
+// window the loop works on, as soon as an event that ends its management
+// is queued (ReleaseQueued); GestureAbandoned is then set.
 // See HACKING.md, 'Rules of the speed-ups'.
-bool MaskEventOrShutdown(long mask, XEvent* ev);
+bool MaskEventOrShutdown(long mask, XEvent* ev, const ManagedWindow* watched = nullptr);
+// Set when a modal loop gave up because its window went away. The button
+// that began it may stay down long after, so WaitForButtonsUp does not wait
+// for it; the main loop clears the flag.
+extern bool GestureAbandoned;
 
 // Lifecycle handlers (client windows).
 void HandleMapRequest();
 void HandleMapNotify();
 void HandleUnmapNotify();
 void HandleDestroyNotify();
+// Whether the queue holds an event that ends the management of t (its
+// client destroyed or withdrew its window); the event stays queued for the
+// main loop, which releases the window.
+bool ReleaseQueued(const ManagedWindow* t);
 void HandleConfigureRequest();
 void HandlePropertyNotify();
 void HandleClientMessage();

@@ -190,6 +190,32 @@ void HandleUnmapNotify()
 
 void HandleDestroyNotify() { Destroy(Tmp_win); }
 
+bool ReleaseQueued(const ManagedWindow* t)
+{
+    struct Scan {
+        const ManagedWindow* t;
+        bool found = false;
+    } scan{t};
+    // The same events HandleDestroyNotify and HandleUnmapNotify release on
+    // (WithdrawsIcon spelt out: a predicate makes no Xlib calls).
+    auto ends = [](Display*, XEvent* e, XPointer arg) -> Bool {
+        Scan& s = *reinterpret_cast<Scan*>(arg);
+        const Window client = s.t->client_window;
+        const bool iconified = s.t->flags & IS_ICONIFIED;
+        if (e->type == DestroyNotify && e->xdestroywindow.window == client)
+            s.found = true;
+        if (e->type == UnmapNotify && e->xunmap.window == client &&
+            (s.t->flags & (IS_MAPPED | IS_ICONIFIED)) &&
+            (e->xunmap.event == client ||
+             (e->xunmap.send_event && e->xunmap.event == Scr.Root && iconified)))
+            s.found = true;
+        return False;
+    };
+    XEvent unused;
+    XCheckIfEvent(dpy, &unused, ends, reinterpret_cast<XPointer>(&scan));
+    return scan.found;
+}
+
 void HandleConfigureRequest()
 {
     const XConfigureRequestEvent& cre = Event.xconfigurerequest;

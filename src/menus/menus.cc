@@ -887,8 +887,9 @@ static int MenuLoop(bool ignore_first_release)
         if (!MaskEventOrShutdown(ButtonPressMask | ButtonReleaseMask | KeyPressMask |
                                      ButtonMotionMask | PointerMotionMask | ExposureMask |
                                      VisibilityChangeMask,
-                                 &Event)) {
-            // A shutdown closes every open menu, the innermost first.
+                                 &Event, ButtonWindow)) {
+            // A shutdown closes every open menu, the innermost first; so
+            // does the going of the window the items would run against.
             CloseActiveMenu();
             return 1;
         }
@@ -1009,9 +1010,10 @@ int do_menu(Menu* menu, bool ignore_first_release)
     if (top_level) {
         UngrabEm();
         WaitForButtonsUp();
+        // A run its window's going ended was no click.
         menu_aborted = static_cast<Time>(lastTimestamp - t0) <
                            static_cast<Time>(3 * Scr.ClickTime) &&
-                       !mouse_moved;
+                       !mouse_moved && !GestureAbandoned;
     }
     PrevActiveMenuX = saved_prev_x;
     return result;
@@ -1021,8 +1023,9 @@ void WaitForButtonsUp(Time after_key)
 {
     constexpr unsigned int buttons =
         Button1Mask | Button2Mask | Button3Mask | Button4Mask | Button5Mask;
-    // A shutdown does not wait for a button no one may ever let go.
-    while (!ShutdownPending() && !ShuttingDown()) {
+    // A shutdown does not wait for a button no one may ever let go, nor
+    // does a gesture whose window went away.
+    while (!ShutdownPending() && !ShuttingDown() && !GestureAbandoned) {
         XAllowEvents(dpy, ReplayPointer, CurrentTime);
         Window root, child;
         int rx, ry, x, y;

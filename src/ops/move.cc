@@ -173,8 +173,9 @@ void moveLoop(ManagedWindow* t, int XOffset, int YOffset, int Width, int Height,
     bool finished = false;
     while (!finished) {
         XEvent ev;
-        if (!MaskEventOrShutdown(wait_mask, &ev)) {
-            // A shutdown takes the drag back, as Escape does.
+        if (!MaskEventOrShutdown(wait_mask, &ev, t)) {
+            // A shutdown takes the drag back, as Escape does; so does the
+            // window's going away, left to the main loop to release.
             if (!opaque)
                 MoveOutline(0, 0, 0, 0);
             *FinalX = start_x;
@@ -372,6 +373,9 @@ void move_window(XEvent* eventp, Window w, ManagedWindow* tmp_win, int context,
         y = ClampCoord(ArgPixels(val2, unit2));
     } else {
         InteractiveMove(target, tmp_win, &x, &y, eventp);
+        // A window that went during the drag is released as it is.
+        if (ReleaseQueued(tmp_win))
+            return;
     }
 
     if (iconified)

@@ -268,8 +268,10 @@ static bool ResizeLoop(ManagedWindow* t)
                                PointerMotionMask | ButtonMotionMask | ExposureMask;
     for (;;) {
         XEvent ev;
-        if (!MaskEventOrShutdown(wait_mask, &ev))
-            return false;  // a shutdown aborts, as Escape does
+        // A shutdown aborts, as Escape does; so does the window's going
+        // away, left to the main loop to release.
+        if (!MaskEventOrShutdown(wait_mask, &ev, t))
+            return false;
         StashEventTime(&ev);
         // Catch up with the pointer once the edges are chosen; before that
         // every motion counts, as the first one out of the window chooses
