@@ -8,14 +8,9 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
-#include <sys/select.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <chrono>
-#include <csignal>
-#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <unordered_map>
@@ -23,6 +18,7 @@
 #include <vector>
 
 #include "../common/desktop_state.h"
+#include "../common/module_loop.h"
 #include "../common/settings.h"
 #include "../common/xkit.h"
 #include "ortzen/module.h"
@@ -30,8 +26,6 @@
 
 namespace ortzmods {
 namespace {
-
-using Clock = std::chrono::steady_clock;
 
 constexpr uint32_t kMask = ortzen::PageChanged | ortzen::DeskChanged | ortzen::WindowAdded |
                            ortzen::WindowConfigured | ortzen::FocusChanged |
@@ -41,10 +35,6 @@ constexpr uint32_t kMask = ortzen::PageChanged | ortzen::DeskChanged | ortzen::W
                            ortzen::ConfigLine | ortzen::ConfigEnd | ortzen::CommandDone;
 // A press that moves no further than this is a click.
 constexpr int kDragThreshold = 3;
-// Packets taken in one go before the X side gets a turn.
-constexpr int kPacketBurst = 20000;
-
-std::string program_name = "OrtzenPager";
 
 // The fonts "fixed" and "5x8" name, with every character they have.
 constexpr const char* kDefaultFont = "-misc-fixed-medium-r-semicondensed--13-120-75-75-c-60-iso10646-1";
@@ -109,31 +99,29 @@ struct Mini {
     std::u32string text;  // drawn in an icon label
 };
 
-class Pager {
+class Pager : public ModuleProgram {
 public:
     Pager(ortzen::Module& m, DisplayPtr dpy, const Settings& settings);
-    int Run();
 
 private:
-    bool TakePackets();
-    void Apply(const ortzen::Packet& p);
-    void Sync();
+    void Apply(const ortzen::Packet& p) override;
+    void HandleX(XEvent& e) override;
+    void Sync() override;
+    // The balloon's delay.
+    std::optional<Clock::time_point> WakeAt() const override;
+    void Wake() override { ShowBalloon(); }
     void UpdateMini(uint32_t client);
     void DropMini(uint32_t client);
     void DrawBackground();
     void DrawIconLabel(const Mini& mini);
-    void HandleX(XEvent& e);
     void Press(const XButtonEvent& e);
     void Motion(int x, int y);
     void Release(const XButtonEvent& e);
     void ShowBalloon();
     void HideBalloon();
     PagerShape Shape() const;
-    void Send(const std::string& command, uint32_t window = 0);
     uint32_t ClientOf(Window w) const;
 
-    ortzen::Module& m_;
-    DisplayPtr dpy_;
     Options o_;
     int screen_w_, screen_h_;
     XFont font_, small_font_;
@@ -145,7 +133,6 @@ private:
     std::unordered_map<Window, uint32_t> by_mini_;
     std::unordered_set<uint32_t> dirty_;
     bool relayout_ = true, redraw_ = true;
-    bool alive_ = true;
 
     // A button held on the pager.
     struct Held {
@@ -164,8 +151,7 @@ private:
 };
 
 Pager::Pager(ortzen::Module& m, DisplayPtr dpy, const Settings& settings)
-    : m_(m),
-      dpy_(std::move(dpy)),
+    : ModuleProgram(m, std::move(dpy)),
       o_(ReadOptions(dpy_.get(), settings)),
       screen_w_(DisplayWidth(dpy_.get(), DefaultScreen(dpy_.get()))),
       screen_h_(DisplayHeight(dpy_.get(), DefaultScreen(dpy_.get()))),
@@ -227,12 +213,6 @@ PagerShape Pager::Shape() const
     return s;
 }
 
-void Pager::Send(const std::string& command, uint32_t window)
-{
-    if (!m_.Send(command, window))
-        alive_ = false;
-}
-
 uint32_t Pager::ClientOf(Window w) const
 {
     auto it = by_mini_.find(w);
@@ -263,16 +243,11 @@ void Pager::Apply(const ortzen::Packet& p)
         ShowBalloon();
 }
 
-bool Pager::TakePackets()
+std::optional<ModuleProgram::Clock::time_point> Pager::WakeAt() const
 {
-    int n = 0;
-    do {
-        std::optional<ortzen::Packet> p = m_.Read();
-        if (!p)
-            return false;
-        Apply(*p);
-    } while (m_.Pending() && ++n < kPacketBurst);
-    return true;
+    if (!balloon_pending_)
+        return std::nullopt;
+    return balloon_at_;
 }
 
 void Pager::Sync()
@@ -645,77 +620,14 @@ void Pager::HandleX(XEvent& e)
     }
 }
 
-int Pager::Run()
-{
-    Display* d = dpy_.get();
-    Send("Send_WindowList");
-    int xfd = ConnectionNumber(d);
-    while (alive_) {
-        if (m_.Pending() && !TakePackets())
-            break;
-        while (XPending(d)) {
-            XEvent e;
-            XNextEvent(d, &e);
-            HandleX(e);
-        }
-        Sync();
-        if (m_.Pending())
-            continue;
-        fd_set fds;
-        FD_ZERO(&fds);
-        FD_SET(m_.fd(), &fds);
-        FD_SET(xfd, &fds);
-        timeval tv{}, *timeout = nullptr;
-        if (balloon_pending_) {
-            auto left = std::chrono::duration_cast<std::chrono::microseconds>(balloon_at_ -
-                                                                             Clock::now());
-            long us = std::max<long>(0, left.count());
-            tv.tv_sec = us / 1000000;
-            tv.tv_usec = us % 1000000;
-            timeout = &tv;
-        }
-        int n = select(std::max(m_.fd(), xfd) + 1, &fds, nullptr, nullptr, timeout);
-        if (n < 0 && errno != EINTR)
-            break;
-        if (n > 0 && FD_ISSET(m_.fd(), &fds) && !TakePackets())
-            break;
-        if (balloon_pending_ && Clock::now() >= balloon_at_)
-            ShowBalloon();
-    }
-    fprintf(stderr, "%s: Ortzen closed the channel; exiting\n", program_name.c_str());
-    return 0;
-}
-
-int IgnoreXError(Display* d, XErrorEvent* e)
-{
-    char text[128];
-    XGetErrorText(d, e->error_code, text, sizeof text);
-    fprintf(stderr, "%s: X error: %s (request %d)\n", program_name.c_str(), text, e->request_code);
-    return 0;
-}
-
 }  // namespace
 }  // namespace ortzmods
 
 int main(int argc, char** argv)
 {
     using namespace ortzmods;
-    signal(SIGPIPE, SIG_IGN);
-    ortzen::Module m = ortzen::Module::OpenOrExit(argc, argv);
-    program_name = ModuleName(argc > 0 ? argv[0] : nullptr, "OrtzenPager");
-    DisplayPtr dpy(XOpenDisplay(nullptr));
-    if (!dpy) {
-        fprintf(stderr, "%s: cannot open display %s\n", program_name.c_str(),
-                getenv("DISPLAY") ? getenv("DISPLAY") : "");
-        return 1;
-    }
-    ExitQuietlyOnXIOError(program_name.c_str());
-    XSetErrorHandler(IgnoreXError);
-    Settings settings(program_name);
-    if (!m.Run("set_mask " + std::to_string(kMask)) || !settings.Load(m)) {
-        fprintf(stderr, "%s: Ortzen closed the channel; exiting\n", program_name.c_str());
-        return 0;
-    }
-    Pager pager(m, std::move(dpy), settings);
-    return pager.Run();
+    return ModuleMain(argc, argv, "OrtzenPager", kMask,
+                      [](ortzen::Module& m, DisplayPtr dpy, const Settings& settings) {
+                          return std::make_unique<Pager>(m, std::move(dpy), settings);
+                      });
 }

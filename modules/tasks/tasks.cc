@@ -8,20 +8,15 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
-#include <sys/select.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
-#include <csignal>
-#include <cstdio>
-#include <cstdlib>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
 #include "../common/desktop_state.h"
+#include "../common/module_loop.h"
 #include "../common/settings.h"
 #include "../common/xkit.h"
 #include "ortzen/module.h"
@@ -36,9 +31,6 @@ constexpr uint32_t kMask = ortzen::DeskChanged | ortzen::PageChanged | ortzen::W
                            ortzen::WindowDeiconified | ortzen::WindowTitle |
                            ortzen::IconTitle | ortzen::WindowListEnd | ortzen::ConfigLine |
                            ortzen::ConfigEnd | ortzen::CommandDone;
-constexpr int kPacketBurst = 20000;
-
-std::string program_name = "OrtzenTasks";
 
 struct Options {
     std::string geometry;
@@ -62,24 +54,20 @@ struct Button {
     bool drawn = false;
 };
 
-class Tasks {
+class Tasks : public ModuleProgram {
 public:
     Tasks(ortzen::Module& m, DisplayPtr dpy, const Settings& settings);
-    int Run();
 
 private:
-    bool TakePackets();
-    void Sync();
+    void Apply(const ortzen::Packet& p) override;
+    void HandleX(XEvent& e) override;
+    void Sync() override;
     void Draw(Button& b);
     void Clicked(uint32_t client);
-    void HandleX(XEvent& e);
     void SetStrut();
     Look LookOf(const WindowState& w) const;
     bool Listed(const WindowState& w) const;
-    void Send(const std::string& command, uint32_t window);
 
-    ortzen::Module& m_;
-    DisplayPtr dpy_;
     Options o_;
     int screen_w_, screen_h_;
     XFont font_;
@@ -93,7 +81,6 @@ private:
     bool relayout_ = true;
     std::unordered_set<uint32_t> dirty_;
     uint32_t pressed_ = 0;
-    bool alive_ = true;
 };
 
 Options ReadOptions(Display* dpy, const Settings& s)
@@ -113,8 +100,7 @@ Options ReadOptions(Display* dpy, const Settings& s)
 }
 
 Tasks::Tasks(ortzen::Module& m, DisplayPtr dpy, const Settings& settings)
-    : m_(m),
-      dpy_(std::move(dpy)),
+    : ModuleProgram(m, std::move(dpy)),
       o_(ReadOptions(dpy_.get(), settings)),
       screen_w_(DisplayWidth(dpy_.get(), DefaultScreen(dpy_.get()))),
       screen_h_(DisplayHeight(dpy_.get(), DefaultScreen(dpy_.get()))),
@@ -148,36 +134,20 @@ void Tasks::SetStrut()
     // left, right, top, bottom, then the start and end of each along its edge.
     long s[12] = {};
     const Geometry& g = geom_;
-    if (g.width >= g.height) {
-        if (g.y + g.height / 2 >= screen_h_ / 2) {
-            s[3] = screen_h_ - g.y;
-            s[10] = g.x;
-            s[11] = g.x + g.width - 1;
-        } else {
-            s[2] = g.y + g.height;
-            s[8] = g.x;
-            s[9] = g.x + g.width - 1;
-        }
-    } else if (g.x + g.width / 2 >= screen_w_ / 2) {
-        s[1] = screen_w_ - g.x;
-        s[6] = g.y;
-        s[7] = g.y + g.height - 1;
-    } else {
-        s[0] = g.x + g.width;
-        s[4] = g.y;
-        s[5] = g.y + g.height - 1;
-    }
+    // The edge the bar is nearer to, along its longer side.
+    bool across = g.width >= g.height;
+    int pos = across ? g.y : g.x, size = across ? g.height : g.width;
+    int screen = across ? screen_h_ : screen_w_;
+    bool far = pos + size / 2 >= screen / 2;
+    int edge = (across ? 2 : 0) + (far ? 1 : 0);
+    s[edge] = far ? screen - pos : pos + size;
+    s[4 + 2 * edge] = across ? g.x : g.y;
+    s[5 + 2 * edge] = across ? g.x + g.width - 1 : g.y + g.height - 1;
     Display* d = dpy_.get();
     XChangeProperty(d, win_.get(), XInternAtom(d, "_NET_WM_STRUT_PARTIAL", False), XA_CARDINAL,
                     32, PropModeReplace, reinterpret_cast<unsigned char*>(s), 12);
     XChangeProperty(d, win_.get(), XInternAtom(d, "_NET_WM_STRUT", False), XA_CARDINAL, 32,
                     PropModeReplace, reinterpret_cast<unsigned char*>(s), 4);
-}
-
-void Tasks::Send(const std::string& command, uint32_t window)
-{
-    if (!m_.Send(command, window))
-        alive_ = false;
 }
 
 bool Tasks::Listed(const WindowState& w) const
@@ -207,27 +177,19 @@ Look Tasks::LookOf(const WindowState& w) const
     return l;
 }
 
-bool Tasks::TakePackets()
+void Tasks::Apply(const ortzen::Packet& p)
 {
-    int n = 0;
-    do {
-        std::optional<ortzen::Packet> p = m_.Read();
-        if (!p)
-            return false;
-        uint32_t old_focus = state_.focus();
-        Update u = state_.Apply(*p);
-        if (u.changes & (kChangedWindow | kChangedName))
-            dirty_.insert(u.window);
-        if (u.changes & kChangedFocus) {
-            dirty_.insert(u.window);
-            dirty_.insert(old_focus);
-        }
-        if (u.changes & (kChangedRemoved | kChangedListEnd))
-            relayout_ = true;
-        if (u.changes & kChangedRemoved)
-            dirty_.insert(u.window);
-    } while (m_.Pending() && ++n < kPacketBurst);
-    return true;
+    Update u = state_.Apply(p);
+    if (u.changes & (kChangedWindow | kChangedName))
+        dirty_.insert(u.window);
+    if (u.changes & kChangedFocus) {
+        dirty_.insert(u.window);
+        dirty_.insert(u.previous);
+    }
+    if (u.changes & (kChangedRemoved | kChangedListEnd))
+        relayout_ = true;
+    if (u.changes & kChangedRemoved)
+        dirty_.insert(u.window);
 }
 
 void Tasks::Sync()
@@ -389,66 +351,14 @@ void Tasks::HandleX(XEvent& e)
     }
 }
 
-int Tasks::Run()
-{
-    Display* d = dpy_.get();
-    Send("Send_WindowList", 0);
-    int xfd = ConnectionNumber(d);
-    while (alive_) {
-        if (m_.Pending() && !TakePackets())
-            break;
-        while (XPending(d)) {
-            XEvent e;
-            XNextEvent(d, &e);
-            HandleX(e);
-        }
-        Sync();
-        if (m_.Pending())
-            continue;
-        fd_set fds;
-        FD_ZERO(&fds);
-        FD_SET(m_.fd(), &fds);
-        FD_SET(xfd, &fds);
-        int n = select(std::max(m_.fd(), xfd) + 1, &fds, nullptr, nullptr, nullptr);
-        if (n < 0 && errno != EINTR)
-            break;
-        if (n > 0 && FD_ISSET(m_.fd(), &fds) && !TakePackets())
-            break;
-    }
-    fprintf(stderr, "%s: Ortzen closed the channel; exiting\n", program_name.c_str());
-    return 0;
-}
-
-int ReportXError(Display* d, XErrorEvent* e)
-{
-    char text[128];
-    XGetErrorText(d, e->error_code, text, sizeof text);
-    fprintf(stderr, "%s: X error: %s (request %d)\n", program_name.c_str(), text, e->request_code);
-    return 0;
-}
-
 }  // namespace
 }  // namespace ortzmods
 
 int main(int argc, char** argv)
 {
     using namespace ortzmods;
-    signal(SIGPIPE, SIG_IGN);
-    ortzen::Module m = ortzen::Module::OpenOrExit(argc, argv);
-    program_name = ModuleName(argc > 0 ? argv[0] : nullptr, "OrtzenTasks");
-    DisplayPtr dpy(XOpenDisplay(nullptr));
-    if (!dpy) {
-        fprintf(stderr, "%s: cannot open display %s\n", program_name.c_str(),
-                getenv("DISPLAY") ? getenv("DISPLAY") : "");
-        return 1;
-    }
-    ExitQuietlyOnXIOError(program_name.c_str());
-    XSetErrorHandler(ReportXError);
-    Settings settings(program_name);
-    if (!m.Run("set_mask " + std::to_string(kMask)) || !settings.Load(m)) {
-        fprintf(stderr, "%s: Ortzen closed the channel; exiting\n", program_name.c_str());
-        return 0;
-    }
-    Tasks tasks(m, std::move(dpy), settings);
-    return tasks.Run();
+    return ModuleMain(argc, argv, "OrtzenTasks", kMask,
+                      [](ortzen::Module& m, DisplayPtr dpy, const Settings& settings) {
+                          return std::make_unique<Tasks>(m, std::move(dpy), settings);
+                      });
 }
