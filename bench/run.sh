@@ -16,7 +16,7 @@ c++ -O2 -std=c++20 -Wall -Wextra -I"$here/../src" -I"$here/../tests/unit" -o "$b
 # Title redraws with a core and an Xft font, against the build's own code,
 # on a private Xvfb large enough to show all 2000 titles.
 c++ -O2 -std=c++20 -Wall -Wextra -I"$here/../src" -I"$here/../modlib/include" -o "$build/bench/title_bench" \
-    "$here/title_bench.cc" "$build/libortzcore.a" $(pkg-config --libs x11 xext xpm x11-xcb xcb xcb-shape xft fontconfig) \
+    "$here/title_bench.cc" "$build/libortzcore.a" "$build/libortzutf8.a" $(pkg-config --libs x11 xext xpm xrandr x11-xcb xcb xcb-shape xft fontconfig) \
     -lbenchmark -lpthread
 xvfb-run -a -s "-screen 0 4800x2400x24 -nolisten tcp" "$build/bench/title_bench"
 c++ -O2 -std=c++20 -Wall -Wextra -o "$build/bench/floor_wm" "$here/floor_wm.cc" -lX11

@@ -1,11 +1,7 @@
 // Decoding, cleaning and cutting UTF-8 text.
 #include "lib/utf8.h"
 
-namespace {
-
-constexpr char32_t kReplacement = 0xFFFD;
-
-void Append(std::string& out, char32_t c)
+void AppendUtf8(std::string& out, char32_t c)
 {
     if (c < 0x80) {
         out += static_cast<char>(c);
@@ -23,6 +19,10 @@ void Append(std::string& out, char32_t c)
         out += static_cast<char>(0x80 | (c & 0x3F));
     }
 }
+
+namespace {
+
+constexpr char32_t kReplacement = 0xFFFD;
 
 // The character of a well-formed sequence at i and its length; length 0
 // when the bytes at i form none.
@@ -68,7 +68,7 @@ std::string Latin1ToUtf8(std::string_view latin1)
     std::string out;
     out.reserve(latin1.size());
     for (char ch : latin1)
-        Append(out, static_cast<unsigned char>(ch));
+        AppendUtf8(out, static_cast<unsigned char>(ch));
     return out;
 }
 
@@ -85,7 +85,7 @@ std::string CleanUtf8(std::string_view text)
         } else if (IsControl(c)) {
             c = ' ';
         }
-        Append(out, c);
+        AppendUtf8(out, c);
         i += n;
     }
     return out;

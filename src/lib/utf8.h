@@ -6,6 +6,9 @@
 #include <string>
 #include <string_view>
 
+// The UTF-8 bytes of character c, added to out.
+void AppendUtf8(std::string& out, char32_t c);
+
 // ISO 8859-1 bytes as UTF-8.
 std::string Latin1ToUtf8(std::string_view latin1);
 

@@ -39,6 +39,15 @@ TEST(Latin1ToUtf8, EveryByte)
         EXPECT_EQ(decoded[static_cast<size_t>(b - 1)], static_cast<char32_t>(b));
 }
 
+TEST(AppendUtf8, EachLength)
+{
+    std::string out;
+    for (char32_t c : {U'a', char32_t{0xFC}, char32_t{0x2713}, char32_t{0x1F600}})
+        AppendUtf8(out, c);
+    EXPECT_EQ(out, "a\xc3\xbc\xe2\x9c\x93\xf0\x9f\x98\x80");
+    EXPECT_EQ(DecodeUtf8(out), (std::u32string{'a', 0xFC, 0x2713, 0x1F600}));
+}
+
 TEST(CutUtf8, NeverInsideACharacter)
 {
     const std::string s = "a\xc3\xbc\xe2\x9c\x93";  // a, u-umlaut, check mark
