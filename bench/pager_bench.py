@@ -26,35 +26,17 @@ import time
 
 from Xlib import X, Xutil, display as xdisplay
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "scripts"))
+from xvfb_helper import find_class, session_env, start_xvfb, stop  # noqa: E402
+from xvfb_helper import wait as wait_until  # noqa: E402
+
 PAGE_W, PAGE_H = 64, 48  # the pager's pages: a sixteenth of the screen
 HILIGHT = (0, 255, 0)
 
 
-def start_xvfb():
-    r, w = os.pipe()
-    proc = subprocess.Popen(["Xvfb", "-displayfd", str(w), "-nolisten", "tcp", "-noreset",
-                             "-screen", "0", "1024x768x24"], pass_fds=(w,),
-                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    os.close(w)
-    data = b""
-    with os.fdopen(r, "rb") as f:
-        while not data.endswith(b"\n"):
-            c = f.read(1)
-            if not c:
-                raise RuntimeError("Xvfb did not start")
-            data += c
-    return proc, ":" + data.decode().strip()
-
-
 def wait(cond, what, timeout=300):
-    end = time.monotonic() + timeout
-    while True:
-        v = cond()
-        if v:
-            return v
-        if time.monotonic() > end:
-            raise SystemExit(f"timed out waiting for {what}")
-        time.sleep(0.005)
+    # Polled often: the pager's latency is measured by it.
+    return wait_until(cond, what, timeout, interval=0.005)
 
 
 def run_time_ns(pid):
@@ -80,9 +62,8 @@ Style "OrtzenPager" NoTitle, NoHandles, BorderWidth 0, Sticky, StaysOnTop, Windo
 Module {build}/OrtzenCmd
 Module {build}/OrtzenPager
 """)
-    xvfb, name = start_xvfb()
-    env = {k: v for k, v in os.environ.items() if k != "XDG_RUNTIME_DIR"}
-    env.update(DISPLAY=name, HOME=home, TMPDIR=home)
+    xvfb, name = start_xvfb("-screen", "0", "1024x768x24")
+    env = session_env(name, home)
     procs = [xvfb]
     try:
         wm = subprocess.Popen([os.path.join(build, "ortzen")], env=env, cwd=home,
@@ -90,18 +71,7 @@ Module {build}/OrtzenPager
         procs.append(wm)
         d = xdisplay.Display(name)
         root = d.screen().root
-
-        def find_pager():
-            stack = [root]
-            while stack:
-                w = stack.pop()
-                cls = w.get_wm_class()
-                if cls and cls[0] == "OrtzenPager":
-                    return w
-                stack.extend(w.query_tree().children)
-            return None
-
-        pager = wait(find_pager, "the pager")
+        pager = wait(lambda: find_class(root, "OrtzenPager"), "the pager")
         pid = pager.get_full_property(d.intern_atom("_NET_WM_PID"), 0).value[0]
 
         # N windows anywhere on the 3 x 3 pages, but never over the top-left
@@ -160,13 +130,7 @@ Module {build}/OrtzenPager
         print(f"| pager CPU per page change | {cpu / args.changes / 1e6:.2f} ms | |")
     finally:
         for p in reversed(procs):
-            if p.poll() is None:
-                p.terminate()
-                try:
-                    p.wait(10)
-                except subprocess.TimeoutExpired:
-                    p.kill()
-                    p.wait()
+            stop(p)
         shutil.rmtree(home, ignore_errors=True)
 
 

@@ -13,31 +13,8 @@ import sys
 import tempfile
 import time
 
-
-def start_xvfb():
-    r, w = os.pipe()
-    proc = subprocess.Popen(["Xvfb", "-displayfd", str(w), "-nolisten", "tcp", "-noreset",
-                             "-screen", "0", "1280x1024x24"], pass_fds=(w,),
-                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    os.close(w)
-    data = b""
-    with os.fdopen(r, "rb") as f:
-        while not data.endswith(b"\n"):
-            c = f.read(1)
-            if not c:
-                raise RuntimeError("Xvfb did not start")
-            data += c
-    return proc, ":" + data.decode().strip()
-
-
-def stop(proc):
-    if proc.poll() is None:
-        proc.terminate()
-        try:
-            proc.wait(10)
-        except subprocess.TimeoutExpired:
-            proc.kill()
-            proc.wait()
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "scripts"))
+from xvfb_helper import start_xvfb, stop  # noqa: E402
 
 
 def parse(out):
@@ -66,7 +43,7 @@ class Run:
         }[name]
 
     def map_release(self, wm, n):
-        xvfb, display = start_xvfb()
+        xvfb, display = start_xvfb("-screen", "0", "1280x1024x24")
         try:
             proc = subprocess.Popen(self.wm_command(wm), env=self.env(display),
                                     stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
@@ -80,7 +57,7 @@ class Run:
             stop(xvfb)
 
     def startup(self, wm, n):
-        xvfb, display = start_xvfb()
+        xvfb, display = start_xvfb("-screen", "0", "1280x1024x24")
         try:
             client = subprocess.Popen([self.client, "startup", str(n), *self.wm_command(wm)],
                                       env=self.env(display), stdin=subprocess.PIPE,

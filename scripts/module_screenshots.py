@@ -12,59 +12,23 @@ import sys
 import tempfile
 import time
 
-from Xlib import X, display as xdisplay
+from Xlib import display as xdisplay
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from screenshot import png  # noqa: E402
+from xvfb_helper import find_class, session_env, shot, start_xvfb, stop, wait  # noqa: E402
 
 SOURCE = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 
 
-def wait(cond, what, timeout=20):
-    end = time.monotonic() + timeout
-    while True:
-        v = cond()
-        if v:
-            return v
-        if time.monotonic() > end:
-            raise SystemExit(f"timed out waiting for {what}")
-        time.sleep(0.05)
-
-
-def find_class(root, res_name):
-    stack = [root]
-    while stack:
-        w = stack.pop()
-        cls = w.get_wm_class()
-        if cls and cls[0] == res_name and w.get_attributes().map_state == X.IsViewable:
-            return w
-        stack.extend(w.query_tree().children)
-    return None
-
-
-def shot(root, path, x0, y0, width, height):
-    data = root.get_image(x0, y0, width, height, X.ZPixmap, 0xffffffff).data
-    rows = [[c for x in range(width) for c in
-             (data[(y * width + x) * 4 + 2], data[(y * width + x) * 4 + 1],
-              data[(y * width + x) * 4])] for y in range(height)]
-    png(path, width, height, rows)
-
-
 def main():
     build, pager_out, tasks_out = (os.path.abspath(a) for a in sys.argv[1:4])
-    r, w = os.pipe()
-    xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(w), "-nolisten", "tcp", "-noreset",
-                             "-screen", "0", "1024x768x24"], pass_fds=(w,),
-                            stderr=subprocess.DEVNULL)
-    os.close(w)
-    name = ":" + os.read(r, 16).decode().strip()
+    xvfb, name = start_xvfb("-screen", "0", "1024x768x24")
     home = tempfile.mkdtemp(prefix="ortz-shot-")
     with open(os.path.join(SOURCE, "data", "system.ortzOS2rc")) as f:
         system = f.read()
     with open(os.path.join(home, ".ortzOS2rc"), "w") as f:
         f.write(f"ModulePath {build}\n" + system)
-    env = dict(os.environ, DISPLAY=name, HOME=home, TMPDIR=home, PS1="$ ")
-    env.pop("XDG_RUNTIME_DIR", None)
+    env = session_env(name, home, PS1="$ ")
     procs = [xvfb]
     try:
         d = xdisplay.Display(name)
@@ -73,15 +37,15 @@ def main():
         root.clear_area()
         procs.append(subprocess.Popen([os.path.join(build, "ortzen")], env=env,
                                       stderr=subprocess.DEVNULL))
-        pager = wait(lambda: find_class(root, "OrtzenPager"), "the pager")
-        tasks = wait(lambda: find_class(root, "OrtzenTasks"), "the task list")
+        pager = wait(lambda: find_class(root, "OrtzenPager", viewable=True), "the pager")
+        tasks = wait(lambda: find_class(root, "OrtzenTasks", viewable=True), "the task list")
         cmd = os.path.join(build, "ortzen-cmd")
         for geometry, title in [("80x24+40+100", "mail"), ("80x30+450+200", "editor"),
                                 ("50x10+300+420", "notes"), ("80x24+100+300", "shell")]:
             procs.append(subprocess.Popen(["xterm", "-geometry", geometry, "-T", title,
                                            "-e", "/bin/sh"], env=env, cwd=home,
                                           stderr=subprocess.DEVNULL))
-            wait(lambda: find_class(root, "xterm") and
+            wait(lambda: find_class(root, "xterm", viewable=True) and
                  subprocess.run([cmd, "--windows"], env=env, capture_output=True,
                                 text=True).stdout.count("\t" + title + "\n"), title)
         listing = subprocess.run([cmd, "--windows"], env=env, capture_output=True,
@@ -101,8 +65,7 @@ def main():
         shot(root, tasks_out, tx, max(ty - 20, 0), min(tg.width, 560), tg.height + 20)
     finally:
         for p in reversed(procs):
-            p.terminate()
-            p.wait()
+            stop(p)
 
 
 if __name__ == "__main__":
