@@ -13,12 +13,14 @@ import signal
 import socket
 import struct
 import subprocess
+import sys
 import tempfile
 import threading
 import time
 
 import pytest
 from Xlib import X, display as xdisplay, error as xerror
+from Xlib.ext import xtest
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 SOURCE_DIR = os.environ.get("ORTZ_SOURCE_DIR", os.path.abspath(os.path.join(HERE, "..", "..")))
@@ -26,6 +28,10 @@ BUILD_DIR = os.environ.get("ORTZ_BUILD_DIR", os.path.join(SOURCE_DIR, "build"))
 ORTZEN = os.environ.get("ORTZEN_BIN", os.path.join(BUILD_DIR, "ortzen"))
 LSAN_SUPP = os.path.join(SOURCE_DIR, "tests", "lsan.supp")
 PROBE = os.path.join(HERE, "probe_module.py")
+
+# The scripts' Xvfb start-up, here with the tests' own font path.
+sys.path.insert(0, os.path.join(SOURCE_DIR, "scripts"))
+import xvfb_helper  # noqa: E402
 
 TIMEOUT = float(os.environ.get("ORTZ_TEST_TIMEOUT", "20"))
 
@@ -126,40 +132,45 @@ def in_short_sleep(pid):
     return len(words) > 1 and words[0] in SLEEP_SYSCALLS[platform.machine()] and words[1] == "0x0"
 
 
+def pointer_held(conn):
+    """Whether another client holds the pointer grabbed."""
+    root = conn.screen().root
+    status = root.grab_pointer(False, 0, X.GrabModeAsync, X.GrabModeAsync, X.NONE, X.NONE,
+                               X.CurrentTime)
+    if status == X.GrabSuccess:
+        conn.ungrab_pointer(X.CurrentTime)
+        conn.sync()
+    return status == X.AlreadyGrabbed
+
+
+def hold_until_mapped(conn, button):
+    """Presses a button that is never released, then waits for the window
+    the modal loop it starts maps (position window, menu) and returns it.
+    No request goes out after the press: the loop may hold the server
+    grabbed."""
+    conn.screen().root.change_attributes(event_mask=X.SubstructureNotifyMask)
+    conn.sync()
+    xtest.fake_input(conn, X.ButtonPress, button)
+    conn.flush()
+    return wait_event(conn, lambda e: e.type == X.MapNotify, what="the loop to start").window
+
+
 class XServer:
-    """A private Xvfb with the fonts of FONT_PATH; -displayfd picks a free
-    display number for us."""
+    """A private Xvfb with the fonts of FONT_PATH and nothing else."""
 
     def __init__(self, screens=1, size="1024x768x24", dpi=None):
-        r, w = os.pipe()
-        args = ["Xvfb", "-displayfd", str(w), "-nolisten", "tcp", "-noreset", "-fp", FONT_PATH]
+        args = ["-fp", FONT_PATH]
         if dpi:
             args += ["-dpi", str(dpi)]
         for i in range(screens):
             args += ["-screen", str(i), size]
-        self.proc = subprocess.Popen(args, pass_fds=(w,), stdout=subprocess.DEVNULL,
-                                     stderr=subprocess.DEVNULL)
-        os.close(w)
-        data = b""
-        with os.fdopen(r, "rb") as f:
-            while not data.endswith(b"\n"):
-                chunk = f.read(1)
-                if not chunk:
-                    raise RuntimeError("Xvfb did not start")
-                data += chunk
-        self.display = ":" + data.decode().strip()
+        self.proc, self.display = xvfb_helper.start_xvfb(*args)
 
     def connect(self):
         return xdisplay.Display(self.display)
 
     def stop(self):
-        if self.proc.poll() is None:
-            self.proc.terminate()
-            try:
-                self.proc.wait(10)
-            except subprocess.TimeoutExpired:
-                self.proc.kill()
-                self.proc.wait()
+        xvfb_helper.stop(self.proc)
 
 
 class Ortzen:

@@ -5,11 +5,10 @@ is needed to end it, and none comes before the checks."""
 
 import pytest
 from Xlib import X, error as xerror
-from Xlib.ext import xtest
 from Xlib.protocol import event as xevent
 
 from capture_helpers import Client
-from conftest import P, not_a_command, wait_event, wait_for
+from conftest import P, hold_until_mapped, not_a_command, pointer_held, wait_event, wait_for
 from fake_input import move, press, release, tap
 
 
@@ -37,33 +36,15 @@ def exists(session, wid):
         return False
 
 
-def pointer_held(conn):
-    """Whether another client holds the pointer grabbed."""
-    root = conn.screen().root
-    status = root.grab_pointer(False, 0, X.GrabModeAsync, X.GrabModeAsync, X.NONE, X.NONE,
-                               X.CurrentTime)
-    if status == X.GrabSuccess:
-        conn.ungrab_pointer(X.CurrentTime)
-        conn.sync()
-    return status == X.AlreadyGrabbed
-
-
 def listed(mod, win):
     return any(p.type == P.WindowConfigured and p.body[0] == win.id
                for p in mod.command("Send_WindowList"))
 
 
 def press_until_mapped(conn, x, y, button):
-    """Moves to (x, y) and presses a button that is never released, then
-    waits for the window the loop maps (position window, menu) and returns
-    it. No request goes out after the press: the loop may hold the server
-    grabbed."""
+    """Moves to (x, y), then hold_until_mapped."""
     move(conn, x, y)
-    conn.screen().root.change_attributes(event_mask=X.SubstructureNotifyMask)
-    conn.sync()
-    xtest.fake_input(conn, X.ButtonPress, button)
-    conn.flush()
-    return wait_event(conn, lambda e: e.type == X.MapNotify, what="the loop to start").window
+    return hold_until_mapped(conn, button)
 
 
 def leave(client, how):

@@ -13,8 +13,8 @@ import pytest
 from Xlib import X, display as xdisplay
 from Xlib.ext import xtest
 
-from conftest import (ORTZEN, SLEEP_SYSCALLS, TIMEOUT, in_short_sleep, not_a_command,
-                      wait_event, wait_for)
+from conftest import (ORTZEN, SLEEP_SYSCALLS, TIMEOUT, hold_until_mapped, in_short_sleep,
+                      not_a_command, pointer_held, wait_event, wait_for)
 from fake_input import move, press
 
 W = 1024
@@ -57,30 +57,12 @@ def on_nofocus(conn):
 
 
 def press_until_mapped(conn, x, y, button=1, focus_follows=True):
-    """Moves to (x, y) and presses a button that is never released, then
-    waits for the window the loop maps (position window, menu). No request
-    goes out after the press: the loop may hold the server grabbed. Returns
-    the window mapped."""
-    xtest.fake_input(conn, X.MotionNotify, x=x, y=y)
-    conn.sync()
+    """Moves to (x, y), waits for the focus to follow if asked, then
+    hold_until_mapped."""
+    move(conn, x, y)
     if focus_follows:
         wait_for(lambda: not on_nofocus(conn), what="the focus on the window")
-    conn.screen().root.change_attributes(event_mask=X.SubstructureNotifyMask)
-    conn.sync()
-    xtest.fake_input(conn, X.ButtonPress, button)
-    conn.flush()
-    return wait_event(conn, lambda e: e.type == X.MapNotify, what="the loop to start").window
-
-
-def pointer_held(conn):
-    """Whether another client holds the pointer grabbed."""
-    root = conn.screen().root
-    status = root.grab_pointer(False, 0, X.GrabModeAsync, X.GrabModeAsync, X.NONE, X.NONE,
-                               X.CurrentTime)
-    if status == X.GrabSuccess:
-        conn.ungrab_pointer(X.CurrentTime)
-        conn.sync()
-    return status == X.AlreadyGrabbed
+    return hold_until_mapped(conn, button)
 
 
 # How each loop is begun; each returns, once the loop runs, where it left
