@@ -12,10 +12,9 @@ import sys
 import tempfile
 import time
 
-from Xlib import display as xdisplay
-
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from xvfb_helper import find_class, session_env, shot, start_xvfb, stop, wait  # noqa: E402
+from xvfb_helper import (find_class, picture_root, session_env, shot, start_xvfb,  # noqa: E402
+                         stop, wait)
 
 SOURCE = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 
@@ -31,10 +30,7 @@ def main():
     env = session_env(name, home, PS1="$ ")
     procs = [xvfb]
     try:
-        d = xdisplay.Display(name)
-        root = d.screen().root
-        root.change_attributes(background_pixel=0x3a6ea5)
-        root.clear_area()
+        d, root = picture_root(name)
         procs.append(subprocess.Popen([os.path.join(build, "ortzen")], env=env,
                                       stderr=subprocess.DEVNULL))
         pager = wait(lambda: find_class(root, "OrtzenPager", viewable=True), "the pager")

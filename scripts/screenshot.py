@@ -18,10 +18,10 @@ import sys
 import tempfile
 import time
 
-from Xlib import X, display as xdisplay
+from Xlib import X
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from xvfb_helper import session_env, shot, start_xvfb, stop, wait  # noqa: E402
+from xvfb_helper import picture_root, session_env, shot, start_xvfb, stop, wait  # noqa: E402
 
 CONFIG = """\
 DefaultColors black grey grey white
@@ -68,10 +68,7 @@ def main():
     env = session_env(name, home, PS1="$ ")
     procs = [xvfb]
     try:
-        d = xdisplay.Display(name)
-        root = d.screen().root
-        root.change_attributes(background_pixel=0x3a6ea5)
-        root.clear_area()
+        d, root = picture_root(name)
         procs.append(subprocess.Popen([ortzen], env=env, stderr=subprocess.DEVNULL))
         wait(lambda: d.get_input_focus().focus != X.PointerRoot and
              not isinstance(d.get_input_focus().focus, int), "Ortzen")

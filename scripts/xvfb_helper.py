@@ -9,7 +9,7 @@ import subprocess
 import time
 import zlib
 
-from Xlib import X
+from Xlib import X, display as xdisplay
 
 
 def start_xvfb(*args):
@@ -76,6 +76,16 @@ def find_class(root, res_name, viewable=False):
             return w
         stack.extend(w.query_tree().children)
     return None
+
+
+def picture_root(name):
+    """A connection to the display and its root, painted the blue that the
+    pictures of docs/ show behind the windows."""
+    d = xdisplay.Display(name)
+    root = d.screen().root
+    root.change_attributes(background_pixel=0x3a6ea5)
+    root.clear_area()
+    return d, root
 
 
 def png(path, width, height, rows):

@@ -59,4 +59,14 @@ using MakeProgram = std::function<std::unique_ptr<ModuleProgram>(ortzen::Module&
 int ModuleMain(int argc, char** argv, const char* default_name, uint32_t mask,
                const MakeProgram& make);
 
+// The same with Program built from the module, the display and the settings.
+template <class Program>
+int ModuleMain(int argc, char** argv, const char* default_name, uint32_t mask)
+{
+    return ModuleMain(argc, argv, default_name, mask,
+                      [](ortzen::Module& m, DisplayPtr dpy, const Settings& settings) {
+                          return std::make_unique<Program>(m, std::move(dpy), settings);
+                      });
+}
+
 }  // namespace ortzmods

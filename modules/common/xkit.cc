@@ -141,6 +141,15 @@ Geometry ParseGeometry(const std::string& text, Geometry g, int sw, int sh)
     return g;
 }
 
+bool TakeResize(const XConfigureEvent& e, Window w, Geometry* g)
+{
+    if (e.window != w || (e.width == g->width && e.height == g->height))
+        return false;
+    g->width = e.width;
+    g->height = e.height;
+    return true;
+}
+
 void SetModuleWindowProperties(Display* dpy, Window w, const std::string& name,
                                const char* res_class, const Geometry& g)
 {

@@ -100,6 +100,9 @@ struct Geometry {
 Geometry ParseGeometry(const std::string& text, Geometry fallback, int screen_width,
                        int screen_height);
 
+// Whether a ConfigureNotify tells of a new size of window w; g takes it.
+bool TakeResize(const XConfigureEvent& e, Window w, Geometry* g);
+
 // Names, class, a user-given position and size (Ortzen places such a window
 // where it asks), no keyboard focus wanted, and the process id: what a
 // module's own top-level window tells the window manager.

@@ -581,12 +581,8 @@ void Pager::HandleX(XEvent& e)
         }
         break;
     case ConfigureNotify:
-        if (e.xconfigure.window == win_.get() &&
-            (e.xconfigure.width != geom_.width || e.xconfigure.height != geom_.height)) {
-            geom_.width = e.xconfigure.width;
-            geom_.height = e.xconfigure.height;
+        if (TakeResize(e.xconfigure, win_.get(), &geom_))
             relayout_ = true;
-        }
         break;
     case ButtonPress:
         if (e.xbutton.window == win_.get())
@@ -625,9 +621,5 @@ void Pager::HandleX(XEvent& e)
 
 int main(int argc, char** argv)
 {
-    using namespace ortzmods;
-    return ModuleMain(argc, argv, "OrtzenPager", kMask,
-                      [](ortzen::Module& m, DisplayPtr dpy, const Settings& settings) {
-                          return std::make_unique<Pager>(m, std::move(dpy), settings);
-                      });
+    return ortzmods::ModuleMain<ortzmods::Pager>(argc, argv, "OrtzenPager", ortzmods::kMask);
 }

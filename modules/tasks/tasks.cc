@@ -317,12 +317,8 @@ void Tasks::HandleX(XEvent& e)
         }
         break;
     case ConfigureNotify:
-        if (e.xconfigure.window == win_.get() &&
-            (e.xconfigure.width != geom_.width || e.xconfigure.height != geom_.height)) {
-            geom_.width = e.xconfigure.width;
-            geom_.height = e.xconfigure.height;
+        if (TakeResize(e.xconfigure, win_.get(), &geom_))
             relayout_ = true;
-        }
         break;
     case ButtonPress: {
         auto it = by_button_.find(e.xbutton.window);
@@ -356,9 +352,5 @@ void Tasks::HandleX(XEvent& e)
 
 int main(int argc, char** argv)
 {
-    using namespace ortzmods;
-    return ModuleMain(argc, argv, "OrtzenTasks", kMask,
-                      [](ortzen::Module& m, DisplayPtr dpy, const Settings& settings) {
-                          return std::make_unique<Tasks>(m, std::move(dpy), settings);
-                      });
+    return ortzmods::ModuleMain<ortzmods::Tasks>(argc, argv, "OrtzenTasks", ortzmods::kMask);
 }
