@@ -12,6 +12,7 @@
 #include "config/decorations.h"
 #include "config/style.h"
 #include "core/events.h"
+#include "core/ewmh.h"
 #include "core/ortz.h"
 #include "decor/borders.h"
 #include "decor/frame.h"
@@ -230,6 +231,13 @@ void Maximize(XEvent* eventp, Window w, ManagedWindow* tmp_win, int context, con
         unit1 = Scr.MyDisplayWidth;
         unit2 = Scr.MyDisplayHeight;
     }
+    // Percentages are of the work area: the screen less what panels reserve.
+    int wa_x, wa_y, wa_w, wa_h;
+    EwmhWorkArea(wa_x, wa_y, wa_w, wa_h);
+    if (unit1 == Scr.MyDisplayWidth)
+        unit1 = wa_w;
+    if (unit2 == Scr.MyDisplayHeight)
+        unit2 = wa_h;
     if (tmp_win->flags & IS_MAXIMIZED) {
         tmp_win->flags &= ~IS_MAXIMIZED;
         SetupFrame(tmp_win, tmp_win->normal_x, tmp_win->normal_y, tmp_win->normal_width,
@@ -241,16 +249,17 @@ void Maximize(XEvent* eventp, Window w, ManagedWindow* tmp_win, int context, con
     int width = tmp_win->frame_width, height = tmp_win->frame_height;
     if (val1 > 0) {
         width = val1 * unit1 / 100;
-        x = 0;
+        x = wa_x;
     }
     if (val2 > 0) {
         height = val2 * unit2 / 100;
-        y = 0;
+        y = wa_y;
     }
     if (val1 == 0 && val2 == 0) {
-        x = y = 0;
-        width = Scr.MyDisplayWidth;
-        height = Scr.MyDisplayHeight;
+        x = wa_x;
+        y = wa_y;
+        width = wa_w;
+        height = wa_h;
     }
     tmp_win->flags |= IS_MAXIMIZED;
     ConstrainSize(tmp_win, &width, &height);

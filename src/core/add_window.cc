@@ -20,6 +20,7 @@
 #include "config/style.h"
 #include "core/client_props.h"
 #include "core/events.h"
+#include "core/ewmh.h"
 #include "core/ortz.h"
 #include "decor/colormaps.h"
 #include "decor/frame.h"
@@ -477,6 +478,7 @@ ManagedWindow* AddWindow(Window w)
 
     GetMwmHints(t.get());
     GetOlHints(t.get());
+    EwmhCaptureStyle(t.get(), style, style.border_width);
     SelectDecor(t.get(), style.flags, style.border_width, style.handle_width);
     t->flags |= style.flags & STYLE_FLAG_MASK;
 
@@ -537,6 +539,7 @@ ManagedWindow* AddWindow(Window w)
                              static_cast<unsigned long>(tw->mini_icon->height),
                              static_cast<unsigned long>(tw->mini_icon->depth)});
 
+    EwmhCaptured(tw);
     if (NeedToResizeToo)
         ResizeAfterPlacement(tw);
 

@@ -13,6 +13,7 @@
 #include <cerrno>
 #include <csignal>
 
+#include "core/ewmh.h"
 #include "core/input.h"
 #include "core/keymap.h"
 #include "decor/colormaps.h"
@@ -72,6 +73,7 @@ void InitEventHandlerJumpTable()
     EventHandlerJumpTable[DestroyNotify]    = HandleDestroyNotify;
     EventHandlerJumpTable[PropertyNotify]   = HandlePropertyNotify;
     EventHandlerJumpTable[ClientMessage]    = HandleClientMessage;
+    EventHandlerJumpTable[SelectionClear]   = HandleSelectionClear;
     EventHandlerJumpTable[MappingNotify]    = HandleMappingNotify;
     if (ShapesSupported)
         EventHandlerJumpTable[ShapeEventBase + ShapeNotify] = HandleShapeNotify;
@@ -121,6 +123,13 @@ bool My_XNextEvent(Display* d, XEvent* event)
 {
     ActOnSignal();
     if (XPending(d)) {
+        XNextEvent(d, event);
+        StashEventTime(event);
+        return true;
+    }
+
+    EwmhIdle();
+    if (XPending(d)) {  // what the hints asked for may have brought events
         XNextEvent(d, event);
         StashEventTime(event);
         return true;
