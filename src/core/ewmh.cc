@@ -14,6 +14,7 @@
 #include <cstring>
 #include <ctime>
 #include <string>
+#include <map>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -115,10 +116,56 @@ struct NetWindow {
 };
 
 std::unordered_map<Window, NetWindow> net_windows;  // by client window
-std::vector<Window> client_list;                    // capture order
-size_t client_list_written = 0;
-bool client_list_rewrite = true;
-bool stacking_dirty = true;
+// A window list kept as a root property: appended to where only windows
+// were added since it was written, rewritten where anything else changed.
+struct WindowList {
+    explicit WindowList(int property) : atom(property) {}
+    int atom;
+    std::vector<Window> items;
+    size_t written = 0;
+    bool rewrite = true;
+
+    bool Dirty() const { return rewrite || written != items.size(); }
+    void Erase(Window w)
+    {
+        auto it = std::find(items.begin(), items.end(), w);
+        if (it == items.end())
+            return;
+        if (static_cast<size_t>(it - items.begin()) < written)
+            rewrite = true;
+        items.erase(it);
+        written = std::min(written, items.size());
+    }
+    // The items from `from` on were replaced by `tail`: unchanged, appended
+    // to, or changed.
+    void Replaced(size_t from, const std::vector<Window>& old_tail)
+    {
+        const size_t common = std::min(old_tail.size(), items.size() - from);
+        if (!std::equal(old_tail.begin(), old_tail.begin() + static_cast<long>(common),
+                        items.begin() + static_cast<long>(from)) ||
+            old_tail.size() > items.size() - from) {
+            if (from < written)
+                rewrite = true;
+            written = std::min(written, from);
+        }
+    }
+    void Write()
+    {
+        const size_t start = rewrite ? 0 : written;
+        std::vector<long> words(items.begin() + static_cast<long>(start), items.end());
+        XChangeProperty(dpy, Scr.Root, NetAtom[atom], XA_WINDOW, 32,
+                        rewrite ? PropModeReplace : PropModeAppend,
+                        reinterpret_cast<const unsigned char*>(words.data()),
+                        static_cast<int>(words.size()));
+        rewrite = false;
+        written = items.size();
+    }
+};
+WindowList client_list{NET_CLIENT_LIST};        // capture order
+WindowList stacking{NET_CLIENT_LIST_STACKING};  // bottom first
+bool stacking_resync = true;  // only the server knows the order
+int desktop_windows = 0;      // of type desktop, kept lowest
+std::map<int, int> desk_use;  // windows (not sticky) per desk, as written
 bool desktops_dirty = true;
 bool workarea_dirty = true;
 std::unordered_set<Window> dirty_windows;
@@ -276,6 +323,15 @@ std::vector<long> AllowedActions(const ManagedWindow* t)
     return out;
 }
 
+void CountDesk(unsigned long desk, int delta)
+{
+    if (desk >= static_cast<unsigned long>(kMaxDesktops))
+        return;  // sticky, or not written yet
+    auto it = desk_use.emplace(static_cast<int>(desk), 0).first;
+    if ((it->second += delta) <= 0)
+        desk_use.erase(it);
+}
+
 // Writes t's properties that changed since they were last written.
 void WriteWindow(ManagedWindow* t, NetWindow& nw)
 {
@@ -292,6 +348,8 @@ void WriteWindow(ManagedWindow* t, NetWindow& nw)
     }
     const unsigned long desk = DeskOf(t);
     if (desk != nw.written_desk) {
+        CountDesk(nw.written_desk, -1);
+        CountDesk(desk, 1);
         nw.written_desk = desk;
         long d = static_cast<long>(desk);
         Put32(w, NET_WM_DESKTOP, XA_CARDINAL, &d, 1);
@@ -334,9 +392,8 @@ void ComputeWorkArea()
 int DesktopsInUse()
 {
     int highest = std::max(Scr.CurrentDesk, 0);
-    for (const ManagedWindow* t = Scr.OrtzRoot.next; t; t = t->next)
-        if (!IsPinned(t))
-            highest = std::max(highest, t->desk);
+    if (!desk_use.empty())
+        highest = std::max(highest, desk_use.rbegin()->first);
     return static_cast<int>(Clamp(highest + 1, kMinDesktops, kMaxDesktops));
 }
 
@@ -380,55 +437,72 @@ void WriteDesktops()
     }
 }
 
-void WriteClientList()
-{
-    if (client_list_rewrite) {
-        std::vector<long> words(client_list.begin(), client_list.end());
-        Put32(Scr.Root, NET_CLIENT_LIST, XA_WINDOW, words.data(), static_cast<int>(words.size()));
-    } else if (client_list_written < client_list.size()) {
-        std::vector<long> words(client_list.begin() + static_cast<long>(client_list_written),
-                                client_list.end());
-        XChangeProperty(dpy, Scr.Root, NetAtom[NET_CLIENT_LIST], XA_WINDOW, 32, PropModeAppend,
-                        reinterpret_cast<const unsigned char*>(words.data()),
-                        static_cast<int>(words.size()));
-    }
-    client_list_rewrite = false;
-    client_list_written = client_list.size();
-}
-
-// The managed frames in the server's stacking order, bottom first; desktop
-// windows that something raised go back to the bottom first.
-void WriteStacking()
+// The managed frames in the server's stacking order, bottom first, when
+// Ortzen cannot tell it (a client restacked itself relative to overlaps).
+void ResyncStacking()
 {
     Window root, parent, *children = nullptr;
     unsigned n = 0;
     if (!XQueryTree(dpy, Scr.Root, &root, &parent, &children, &n))
         return;
     XPtr<Window> owned(children);
-    std::vector<long> words;
-    words.reserve(client_list.size());
-    bool lowered = false;
+    stacking.items.clear();
     for (unsigned i = 0; i < n; ++i) {
-        ManagedWindow* t = FindWindowRecord(children[i]);
-        if (!t || t->frame_window.get() != children[i])
-            continue;
-        if (!words.empty() && IsType(Net(t), NET_WM_WINDOW_TYPE_DESKTOP)) {
-            XLowerWindow(dpy, t->frame_window.get());
-            words.insert(words.begin(), static_cast<long>(t->client_window));
-            lowered = true;
-            continue;
+        const ManagedWindow* t = FindWindowRecord(children[i]);
+        if (t && t->frame_window.get() == children[i])
+            stacking.items.push_back(t->client_window);
+    }
+    stacking.rewrite = true;
+}
+
+// Moves the windows (bottom first) to the top of the stacking list, as
+// the server has just done with their frames.
+void ToTop(const std::vector<Window>& bottom_up)
+{
+    size_t from = stacking.items.size();
+    for (Window w : bottom_up) {
+        auto it = std::find(stacking.items.begin(), stacking.items.end(), w);
+        if (it != stacking.items.end())
+            from = std::min(from, static_cast<size_t>(it - stacking.items.begin()));
+    }
+    const std::vector<Window> old_tail(stacking.items.begin() + static_cast<long>(from),
+                                       stacking.items.end());
+    for (Window w : bottom_up) {
+        auto it = std::find(stacking.items.begin() + static_cast<long>(from), stacking.items.end(), w);
+        if (it != stacking.items.end())
+            stacking.items.erase(it);
+    }
+    stacking.items.insert(stacking.items.end(), bottom_up.begin(), bottom_up.end());
+    stacking.Replaced(from, old_tail);
+}
+
+void PlaceInStacking(Window w, Window sibling, bool above)
+{
+    stacking.Erase(w);
+    auto it = std::find(stacking.items.begin(), stacking.items.end(), sibling);
+    if (it == stacking.items.end())
+        it = above ? stacking.items.end() : stacking.items.begin();
+    else if (above)
+        ++it;
+    const size_t at = static_cast<size_t>(it - stacking.items.begin());
+    stacking.items.insert(it, w);
+    if (at < stacking.written || at + 1 < stacking.items.size())
+        stacking.rewrite = true;
+}
+
+// Desktop windows go back under everything something raised them above.
+void KeepDesktopsLowest()
+{
+    for (size_t i = 0; i < stacking.items.size(); ++i) {
+        ManagedWindow* t = ClientRecord(stacking.items[i]);
+        if (t && IsType(Net(t), NET_WM_WINDOW_TYPE_DESKTOP)) {
+            bool below_all = true;
+            for (size_t j = 0; j < i && below_all; ++j)
+                below_all = IsType(Net(ClientRecord(stacking.items[j])), NET_WM_WINDOW_TYPE_DESKTOP);
+            if (!below_all)
+                LowerWindow(t);
         }
-        words.push_back(static_cast<long>(t->client_window));
     }
-    if (lowered) {
-        // Several desktop windows keep their order among themselves.
-        std::stable_partition(words.begin(), words.end(), [](long w) {
-            const ManagedWindow* t = ClientRecord(static_cast<Window>(w));
-            return t && IsType(Net(t), NET_WM_WINDOW_TYPE_DESKTOP);
-        });
-    }
-    Put32(Scr.Root, NET_CLIENT_LIST_STACKING, XA_WINDOW, words.data(),
-          static_cast<int>(words.size()));
 }
 
 // A full-screen window stays above the others while it has the focus.
@@ -829,11 +903,11 @@ void EwmhStartup()
     long none = None;
     Put32(Scr.Root, NET_ACTIVE_WINDOW, XA_WINDOW, &none, 1);
     written_active = None;
-    client_list.clear();
-    client_list_rewrite = true;
+    client_list.items.clear();
+    client_list.rewrite = true;
     ComputeWorkArea();
     WriteDesktops();
-    WriteClientList();
+    client_list.Write();
     XFlush(dpy);
 }
 
@@ -923,8 +997,10 @@ void EwmhCaptured(ManagedWindow* t)
         SetMaximized(t, *nw, asked & (ST_MAX_VERT | ST_MAX_HORZ));
     if (asked & ST_FULLSCREEN)
         SetFullscreen(t, *nw, true);
-    if (IsType(nw, NET_WM_WINDOW_TYPE_DESKTOP))
+    if (IsType(nw, NET_WM_WINDOW_TYPE_DESKTOP)) {
+        ++desktop_windows;
         LowerWindow(t);
+    }
     WriteWindow(t, *nw);
 }
 
@@ -932,31 +1008,29 @@ void EwmhNotePacket(uint32_t type, unsigned long window)
 {
     switch (type) {
     case WindowAdded:
-        client_list.push_back(window);
-        stacking_dirty = desktops_dirty = true;
+        client_list.items.push_back(window);
+        // Created on top, and raised there before this announcement.
+        if (std::find(stacking.items.begin(), stacking.items.end(), window) == stacking.items.end())
+            stacking.items.push_back(window);
+        desktops_dirty = true;
         dirty_windows.insert(window);
         break;
     case WindowDestroyed: {
-        auto it = std::find(client_list.begin(), client_list.end(), window);
-        if (it != client_list.end()) {
-            if (static_cast<size_t>(it - client_list.begin()) < client_list_written)
-                client_list_rewrite = true;
-            client_list.erase(it);
-            if (client_list_written > client_list.size())
-                client_list_written = client_list.size();
-        }
+        client_list.Erase(window);
+        stacking.Erase(window);
         auto nw = net_windows.find(window);
         if (nw != net_windows.end()) {
             if (nw->second.has_strut)
                 workarea_dirty = true;
+            if (IsType(&nw->second, NET_WM_WINDOW_TYPE_DESKTOP))
+                --desktop_windows;
+            CountDesk(nw->second.written_desk, -1);
             net_windows.erase(nw);
         }
         dirty_windows.erase(window);
-        stacking_dirty = desktops_dirty = true;
+        desktops_dirty = true;
         break;
     }
-    case WindowRaised:
-    case WindowLowered: stacking_dirty = true; break;
     case WindowConfigured:
     case WindowIconified:
     case WindowDeiconified:
@@ -970,7 +1044,34 @@ void EwmhNotePacket(uint32_t type, unsigned long window)
     }
 }
 
-void EwmhStackingChanged() { stacking_dirty = true; }
+void EwmhRaised(const Window* frames, size_t n)
+{
+    std::vector<Window> bottom_up;
+    for (size_t i = n; i-- > 0;) {
+        const ManagedWindow* t = FindWindowRecord(frames[i]);
+        if (t && t->frame_window.get() == frames[i])
+            bottom_up.push_back(t->client_window);
+    }
+    ToTop(bottom_up);
+}
+
+void EwmhLowered(const ManagedWindow* t)
+{
+    if (stacking.items.empty() || stacking.items.front() != t->client_window)
+        PlaceInStacking(t->client_window, None, false);
+}
+
+void EwmhRestacked(const ManagedWindow* t, int detail, const ManagedWindow* sibling)
+{
+    if (detail == Above && !sibling)
+        ToTop({t->client_window});
+    else if (detail == Below && !sibling)
+        EwmhLowered(t);
+    else if ((detail == Above || detail == Below) && sibling)
+        PlaceInStacking(t->client_window, sibling->client_window, detail == Above);
+    else
+        stacking_resync = true;
+}
 
 bool EwmhHoldsGeometry(const ManagedWindow* t)
 {
@@ -1005,13 +1106,18 @@ void EwmhIdle()
         dirty_windows.clear();
         wrote = true;
     }
-    if (client_list_rewrite || client_list_written != client_list.size()) {
-        WriteClientList();
+    if (client_list.Dirty()) {
+        client_list.Write();
         wrote = true;
     }
-    if (stacking_dirty) {
-        stacking_dirty = false;
-        WriteStacking();
+    if (stacking_resync) {
+        stacking_resync = false;
+        ResyncStacking();
+    }
+    if (desktop_windows > 0 && stacking.Dirty())
+        KeepDesktopsLowest();
+    if (stacking.Dirty()) {
+        stacking.Write();
         wrote = true;
     }
     if (workarea_dirty) {

@@ -5,6 +5,7 @@
 
 #include <X11/Xlib.h>
 
+#include <cstddef>
 #include <cstdint>
 
 struct ManagedWindow;
@@ -96,8 +97,12 @@ void EwmhCaptured(ManagedWindow* t);
 void EwmhNotePacket(uint32_t type, unsigned long window);
 // A full-screen window keeps its geometry whatever its client asks for.
 bool EwmhHoldsGeometry(const ManagedWindow* t);
-// A frame restacked on a client's request.
-void EwmhStackingChanged();
+// Stacking changes as the server carries them out: frames (top first)
+// raised to the top, a frame lowered to the bottom, a frame restacked on a
+// client's request (X stack mode, sibling or none).
+void EwmhRaised(const Window* frames, size_t n);
+void EwmhLowered(const ManagedWindow* t);
+void EwmhRestacked(const ManagedWindow* t, int detail, const ManagedWindow* sibling);
 // Before the main loop waits: writes whatever changed since.
 void EwmhIdle();
 

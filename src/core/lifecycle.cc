@@ -220,7 +220,7 @@ void HandleConfigureRequest()
         xwc.stack_mode = cre.detail;
         unsigned mask = CWStackMode | (cre.value_mask & CWSibling ? CWSibling : 0);
         XConfigureWindow(dpy, t->frame_window.get(), mask, &xwc);
-        EwmhStackingChanged();
+        EwmhRestacked(t, cre.detail, sibling);
     }
     if (EwmhHoldsGeometry(t)) {
         // Full screen is the window manager's size: the client hears so.

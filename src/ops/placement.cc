@@ -12,6 +12,7 @@
 #include "config/style.h"
 #include "core/add_window.h"
 #include "core/client_props.h"
+#include "core/ewmh.h"
 #include "core/ortz.h"
 #include "desktop/virtual.h"
 #include "ops/free_spot.h"
@@ -73,16 +74,19 @@ static int ChooseDesk(ManagedWindow* t, uint32_t style_bits, int style_desk)
 
 void SmartPlacement(const ManagedWindow* t, int width, int height, int* x, int* y)
 {
+    // The search runs over the work area: panels keep their strips.
+    int wx, wy, ww, wh;
+    EwmhWorkArea(wx, wy, ww, wh);
     std::vector<SpotRect> frames;
     for (const ManagedWindow* o = Scr.OrtzRoot.next; o; o = o->next) {
         if (o == t || o->desk != Scr.CurrentDesk || (o->flags & IS_ICONIFIED))
             continue;
-        frames.push_back({o->frame_x, o->frame_y, o->frame_width + 2 * o->frame_border,
+        frames.push_back({o->frame_x - wx, o->frame_y - wy, o->frame_width + 2 * o->frame_border,
                           o->frame_height + 2 * o->frame_border});
     }
-    const Spot spot = FirstFreeSpot(frames, width, height, Scr.MyDisplayWidth, Scr.MyDisplayHeight);
-    *x = spot.x;
-    *y = spot.y;
+    const Spot spot = FirstFreeSpot(frames, width, height, ww, wh);
+    *x = spot.x < 0 ? spot.x : spot.x + wx;
+    *y = spot.x < 0 ? spot.y : spot.y + wy;
 }
 
 // The next cascade spot: down and right by a title height each time, back
@@ -170,19 +174,24 @@ bool PlaceWindow(ManagedWindow* t, uint32_t style_bits, int style_desk)
     if (style_bits & STYLE_RANDOM_PLACEMENT) {
         if (style_bits & STYLE_SMART_PLACEMENT)
             SmartPlacement(t, fw, fh, &x, &y);
-        if (x < 0)
+        int wx, wy, ww, wh;
+        EwmhWorkArea(wx, wy, ww, wh);
+        if (x < 0) {
             NextCascadeSpot(x, y);
+            x += wx;
+            y += wy;
+        }
         const int bw = t->old_border_width, fb = t->frame_border, hl = t->handle_width;
         t->client_x() = x - bw;
         t->client_y() = y - bw;
         const int frame_x = t->client_x() + bw - fb, frame_y = t->client_y() + bw - fb;
         // A window that would cross the right or bottom edge is pushed back.
-        if (frame_x + t->frame_width + 2 * hl > Scr.MyDisplayWidth) {
-            t->client_x() = Scr.MyDisplayWidth - t->client_width() - bw + fb - 2 * hl;
+        if (frame_x + t->frame_width + 2 * hl > wx + ww) {
+            t->client_x() = wx + ww - t->client_width() - bw + fb - 2 * hl;
             Scr.randomx = 0;
         }
-        if (frame_y + 2 * hl + t->title_height + t->frame_height > Scr.MyDisplayHeight) {
-            t->client_y() = Scr.MyDisplayHeight - t->client_height() - bw + fb -
+        if (frame_y + 2 * hl + t->title_height + t->frame_height > wy + wh) {
+            t->client_y() = wy + wh - t->client_height() - bw + fb -
                             t->title_height - 2 * hl;
             Scr.randomy = 0;
         }

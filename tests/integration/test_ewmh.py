@@ -421,9 +421,26 @@ def test_dock_has_no_frame_stays_out_of_the_list_and_maximize_keeps_clear(sessio
     wait_root(session, "_NET_WORKAREA", lambda v: v == [0, 0, W, H] * 4)
 
 
+@pytest.mark.parametrize("placement", ["SmartPlacement", "SmartPlacement, RandomPlacement",
+                                       "RandomPlacement"])
+def test_placement_keeps_out_of_a_top_panel(session, placement):
+    session.start_wm(config=f'Style "*" {placement}\n')
+    a = atom(session.conn, "_NET_WM_WINDOW_TYPE_DOCK")
+    panel = Client(session, name="panel", x=0, y=0, width=W, height=40, props={
+        "_NET_WM_WINDOW_TYPE": ("ATOM", 32, [a]),
+        "_NET_WM_STRUT": ("CARDINAL", 32, [0, 0, 40, 0])})
+    session.wait_framed(panel.win)
+    wait_root(session, "_NET_WORKAREA", lambda v: v == [0, 40, W, H - 40] * 4)
+    for i in range(3):
+        c = Client(session, name=f"placed{i}", position=0, width=300, height=200)
+        frame = session.wait_framed(c.win)
+        x, y, w, h = geometry(frame)
+        assert y >= 40 and y + h <= H, (placement, i, (x, y, w, h))
+
+
 def test_window_list_leaves_the_dock_out(session):
     mod = session.module()
-    session.start_wm(config="AddToMenu probe_menu\n")
+    session.start_wm()
     d = dock(session)
     session.wait_framed(d.win)
     c, _ = framed_client(session, name="listed")
