@@ -4,6 +4,7 @@
 // queue tens of thousands of them at once, each a queue entry that Xlib
 // keeps for good.
 #include "core/events.h"
+#include "core/ewmh.h"
 #include "core/ortz.h"
 #include "decor/borders.h"
 
@@ -24,6 +25,7 @@ constexpr int kFiltered[] = {CreateNotify, ConfigureNotify, ReparentNotify, Grav
 constexpr int kRootCopies[] = {MapNotify, UnmapNotify, DestroyNotify};
 
 WireToEvent default_conversion[LASTEvent] = {};
+WireToEvent default_property = nullptr;
 WireToEvent default_expose = nullptr;
 WireToEvent default_focus_in = nullptr;
 
@@ -80,6 +82,15 @@ Bool ConvertOrDrop(Display* d, XEvent* event, xEvent* wire)
     return default_conversion[type](d, event, wire);
 }
 
+// The echo of a property Ortzen itself keeps (the window manager hints on
+// the root and on every client): a few per capture, read by nobody.
+Bool ConvertProperty(Display* d, XEvent* event, xEvent* wire)
+{
+    if (!default_property(d, event, wire))
+        return False;
+    return event->xany.send_event || !EwmhWritesProperty(event->xproperty.atom);
+}
+
 }  // namespace
 
 Window TakeQueuedFocusIns()
@@ -119,4 +130,6 @@ void DropUnhandledStructureEvents()
         default_expose = XESetWireToEvent(dpy, Expose, ConvertExpose);
     if (!default_focus_in)
         default_focus_in = XESetWireToEvent(dpy, FocusIn, CountFocusIn);
+    if (!default_property)
+        default_property = XESetWireToEvent(dpy, PropertyNotify, ConvertProperty);
 }

@@ -1044,6 +1044,19 @@ void EwmhNotePacket(uint32_t type, unsigned long window)
     }
 }
 
+bool EwmhWritesProperty(Atom atom)
+{
+    if (atom == None)
+        return false;
+    for (int i : {NET_CLIENT_LIST, NET_CLIENT_LIST_STACKING, NET_ACTIVE_WINDOW,
+                  NET_NUMBER_OF_DESKTOPS, NET_CURRENT_DESKTOP, NET_DESKTOP_GEOMETRY,
+                  NET_DESKTOP_VIEWPORT, NET_WORKAREA, NET_WM_STATE, NET_WM_DESKTOP,
+                  NET_FRAME_EXTENTS, NET_WM_ALLOWED_ACTIONS})
+        if (atom == NetAtom[i])
+            return true;
+    return false;
+}
+
 void EwmhRaised(const Window* frames, size_t n)
 {
     std::vector<Window> bottom_up;

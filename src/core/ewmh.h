@@ -97,6 +97,8 @@ void EwmhCaptured(ManagedWindow* t);
 void EwmhNotePacket(uint32_t type, unsigned long window);
 // A full-screen window keeps its geometry whatever its client asks for.
 bool EwmhHoldsGeometry(const ManagedWindow* t);
+// Whether Ortzen alone writes the property (its changes need no handling).
+bool EwmhWritesProperty(Atom atom);
 // Stacking changes as the server carries them out: frames (top first)
 // raised to the top, a frame lowered to the bottom, a frame restacked on a
 // client's request (X stack mode, sibling or none).
