@@ -706,3 +706,17 @@ def test_hostile_messages_leave_ortzen_running(session, case):
     x, y, w, h = geometry(frame)
     assert -32768 <= x <= 32767 and -32768 <= y <= 32767 and 0 < w < 32768 and 0 < h < 32768
     assert 4 <= root_prop(session, "_NET_NUMBER_OF_DESKTOPS")[0] <= 1024
+
+
+@pytest.mark.parametrize("arg", ["-replacement", "-REPLACE", "-repl"])
+def test_replace_is_matched_exactly(session, arg):
+    wm = session.start_wm(args=[arg])
+    wm.expect_diag("ERROR", "main", r"Unknown option: `" + arg + "'")
+
+
+def test_replace_with_no_manager_running_starts_as_usual(session):
+    c = Client(session, name="waiting")
+    c.d.sync()  # mapped before Ortzen starts, so it is captured, not focused
+    session.start_wm(args=["-replace"])
+    session.wait_framed(c.win)
+    wait_root(session, "_NET_CLIENT_LIST", lambda v: v == [c.win.id])
