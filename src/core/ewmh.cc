@@ -986,6 +986,14 @@ void EwmhCaptureStyle(ManagedWindow* t, StyleLookup& style, int& border_width)
     }
 }
 
+bool EwmhKeepsPosition(const ManagedWindow* t)
+{
+    const NetWindow* nw = Net(t);
+    return nw && ((nw->max_dims & ST_FULLSCREEN) || IsType(nw, NET_WM_WINDOW_TYPE_DOCK) ||
+                  IsType(nw, NET_WM_WINDOW_TYPE_DESKTOP) || IsType(nw, NET_WM_WINDOW_TYPE_SPLASH) ||
+                  IsType(nw, NET_WM_WINDOW_TYPE_NOTIFICATION));
+}
+
 void EwmhCaptured(ManagedWindow* t)
 {
     NetWindow* nw = Net(t);

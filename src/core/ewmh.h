@@ -89,6 +89,9 @@ void EwmhStartup();
 // At capture, before the decorations are chosen: the window type and the
 // initial states the client asked for become style bits.
 void EwmhCaptureStyle(ManagedWindow* t, StyleLookup& style, int& border_width);
+// Panels, desktops, splash screens, notifications and windows that start
+// full screen are not placed: they go where they ask to be.
+bool EwmhKeepsPosition(const ManagedWindow* t);
 // At the end of capture: the states that need the frame (maximized, full
 // screen), and the window's own properties.
 void EwmhCaptured(ManagedWindow* t);

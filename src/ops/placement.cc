@@ -162,7 +162,7 @@ bool PlaceWindow(ManagedWindow* t, uint32_t style_bits, int style_desk)
     const long hint_flags = t->size_hints.flags;
     const bool keep = (t->flags & IS_TRANSIENT) || (hint_flags & USPosition) ||
                       ((hint_flags & PPosition) && !(style_bits & STYLE_NO_PPOSITION)) ||
-                      PPosOverride ||
+                      PPosOverride || EwmhKeepsPosition(t) ||
                       (t->wm_hints && (t->wm_hints->flags & StateHint) &&
                        t->wm_hints->initial_state == IconicState);
     if (keep)
