@@ -230,7 +230,8 @@ def test_fullscreen_by_wmctrl_covers_the_screen_and_gives_back_the_exact_frame(s
 
 
 def test_xterm_started_full_screen_fills_the_screen(session):
-    session.start_wm()
+    # xterm asks for full screen once mapped, without a position hint.
+    session.start_wm(config='Style "*" SmartPlacement\n')
     session.start_client("xterm", "-fullscreen", "-geometry", "40x10+20+20")
     win = session.find_client("xterm")
     session.wait_framed(win)
