@@ -394,7 +394,7 @@ int DesktopsInUse()
     int highest = std::max(Scr.CurrentDesk, 0);
     if (!desk_use.empty())
         highest = std::max(highest, desk_use.rbegin()->first);
-    return static_cast<int>(Clamp(highest + 1, kMinDesktops, kMaxDesktops));
+    return static_cast<int>(Clamp(static_cast<long>(highest) + 1, kMinDesktops, kMaxDesktops));
 }
 
 void WriteDesktops()
@@ -402,8 +402,8 @@ void WriteDesktops()
     const int n = DesktopsInUse();
     std::vector<long> words = {n,
                                Clamp(Scr.CurrentDesk, 0, n - 1),
-                               Scr.VxMax + Scr.MyDisplayWidth,
-                               Scr.VyMax + Scr.MyDisplayHeight,
+                               static_cast<long>(Scr.VxMax) + Scr.MyDisplayWidth,
+                               static_cast<long>(Scr.VyMax) + Scr.MyDisplayHeight,
                                Scr.Vx,
                                Scr.Vy,
                                work_area[0],
