@@ -26,8 +26,9 @@ def parse(out):
 
 
 class Run:
-    def __init__(self, build, home):
+    def __init__(self, build, home, before=None):
         self.build = build
+        self.before = before
         self.home = home
         self.client = os.path.join(build, "bench", "bench_client")
 
@@ -38,6 +39,7 @@ class Run:
         return {
             "floor": [os.path.join(self.build, "bench", "floor_wm")],
             "ortzen": [os.path.join(self.build, "ortzen")],
+            "before": [os.path.join(self.before or "", "ortzen")],
             "twm": ["twm"],
             "evilwm": ["evilwm"],
         }[name]
@@ -85,12 +87,16 @@ def main():
     ap.add_argument("--sizes", default="100,500,2000")
     ap.add_argument("--startup", type=int, default=500)
     ap.add_argument("--wms", default="floor,ortzen,twm,evilwm")
+    ap.add_argument("--before", help="another build directory, whose ortzen runs as 'before' "
+                    "beside this one (for figures before and after a change)")
     args = ap.parse_args()
     build = os.path.abspath(args.build)
     home = tempfile.mkdtemp(prefix="ortz-bench-")
     open(os.path.join(home, ".ortzOS2rc"), "w").close()
-    run = Run(build, home)
+    run = Run(build, home, args.before and os.path.abspath(args.before))
     wms = [w for w in args.wms.split(",") if w == "floor" or w == "ortzen" or shutil.which(w)]
+    if args.before:
+        wms.insert(wms.index("ortzen") if "ortzen" in wms else len(wms), "before")
     sizes = [int(s) for s in args.sizes.split(",")]
 
     # The managers take turns within every repetition, so that a slow spell

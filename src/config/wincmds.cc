@@ -12,6 +12,7 @@
 #include "config/decorations.h"
 #include "config/style.h"
 #include "core/events.h"
+#include "core/ewmh.h"
 #include "core/ortz.h"
 #include "decor/borders.h"
 #include "decor/frame.h"
@@ -253,22 +254,24 @@ void Maximize(XEvent* eventp, Window w, ManagedWindow* tmp_win, int context, con
 
 void MaximizeOn(ManagedWindow* t, const Monitor& m)
 {
+    // Percentages are of the monitor less what panels reserve on it.
+    const Monitor a = EwmhWorkAreaOn(m);
     int x = t->frame_x, y = t->frame_y;
     int width = t->frame_width, height = t->frame_height;
     const int val1 = t->max_value[0], val2 = t->max_value[1];
     if (val1 > 0) {
-        width = ClampSize(ArgPixels(val1, t->max_unit[0] ? t->max_unit[0] : m.width));
-        x = m.x;
+        width = ClampSize(ArgPixels(val1, t->max_unit[0] ? t->max_unit[0] : a.width));
+        x = a.x;
     }
     if (val2 > 0) {
-        height = ClampSize(ArgPixels(val2, t->max_unit[1] ? t->max_unit[1] : m.height));
-        y = m.y;
+        height = ClampSize(ArgPixels(val2, t->max_unit[1] ? t->max_unit[1] : a.height));
+        y = a.y;
     }
     if (val1 == 0 && val2 == 0) {
-        x = m.x;
-        y = m.y;
-        width = m.width;
-        height = m.height;
+        x = a.x;
+        y = a.y;
+        width = a.width;
+        height = a.height;
     }
     ConstrainSize(t, &width, &height);
     SetupFrame(t, x, y, width, height, true);

@@ -20,6 +20,7 @@
 #include "config/style.h"
 #include "core/client_props.h"
 #include "core/events.h"
+#include "core/ewmh.h"
 #include "core/names.h"
 #include "core/ortz.h"
 #include "decor/colormaps.h"
@@ -469,6 +470,7 @@ ManagedWindow* AddWindow(Window w)
 
     GetMwmHints(t.get());
     GetOlHints(t.get());
+    EwmhCaptureStyle(t.get(), style, style.border_width);
     SelectDecor(t.get(), style.flags, style.border_width, style.handle_width);
     t->flags |= style.flags & STYLE_FLAG_MASK;
 
@@ -529,6 +531,7 @@ ManagedWindow* AddWindow(Window w)
                              static_cast<unsigned long>(tw->mini_icon->height),
                              static_cast<unsigned long>(tw->mini_icon->depth)});
 
+    EwmhCaptured(tw);
     if (NeedToResizeToo)
         ResizeAfterPlacement(tw);
 

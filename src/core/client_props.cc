@@ -13,6 +13,7 @@
 #include <cstring>
 #include <utility>
 
+#include "core/ewmh.h"
 #include "core/names.h"
 #include "core/ortz.h"
 
@@ -96,6 +97,9 @@ CaptureReads::CaptureReads(Window w) : window_(w)
         {_XA_OL_WIN_ATTR, 20},          {_XA_OL_DECOR_ADD, 20},
         {_XA_OL_DECOR_DEL, 20},         {_XA_WM_DESKTOP, 1},
         {name_atoms.net_wm_name, 1000000}, {name_atoms.net_wm_icon_name, 1000000},
+        {NetAtom[NET_WM_WINDOW_TYPE], 32}, {NetAtom[NET_WM_STATE], 64},
+        {NetAtom[NET_WM_DESKTOP], 1},   {NetAtom[NET_WM_STRUT], 4},
+        {NetAtom[NET_WM_STRUT_PARTIAL], 12},
     };
     xcb_connection_t* c = XGetXCBConnection(dpy);
     auto attr_cookie = xcb_get_window_attributes(c, static_cast<xcb_window_t>(w));

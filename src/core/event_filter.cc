@@ -5,6 +5,7 @@
 // keeps for good. Key and button events that a client sent are kept out
 // too: with them any client could run any binding or menu item.
 #include "core/events.h"
+#include "core/ewmh.h"
 #include "core/ortz.h"
 #include "decor/borders.h"
 
@@ -28,6 +29,7 @@ constexpr int kRootCopies[] = {MapNotify, UnmapNotify, DestroyNotify};
 constexpr int kUserInput[] = {KeyPress, KeyRelease, ButtonPress, ButtonRelease};
 
 WireToEvent default_conversion[LASTEvent] = {};
+WireToEvent default_property = nullptr;
 WireToEvent default_expose = nullptr;
 WireToEvent default_configure = nullptr;
 WireToEvent default_focus_in = nullptr;
@@ -102,6 +104,15 @@ Bool ConvertOrDrop(Display* d, XEvent* event, xEvent* wire)
     return default_conversion[type](d, event, wire);
 }
 
+// The echo of a property Ortzen itself keeps (the window manager hints on
+// the root and on every client): a few per capture, read by nobody.
+Bool ConvertProperty(Display* d, XEvent* event, xEvent* wire)
+{
+    if (!default_property(d, event, wire))
+        return False;
+    return event->xany.send_event || !EwmhWritesProperty(event->xproperty.atom);
+}
+
 }  // namespace
 
 Window TakeQueuedFocusIns()
@@ -146,4 +157,6 @@ void DropUnhandledStructureEvents()
         default_configure = XESetWireToEvent(dpy, ConfigureNotify, ConvertRootConfigure);
     if (!default_focus_in)
         default_focus_in = XESetWireToEvent(dpy, FocusIn, CountFocusIn);
+    if (!default_property)
+        default_property = XESetWireToEvent(dpy, PropertyNotify, ConvertProperty);
 }

@@ -15,6 +15,7 @@
 #include <cerrno>
 #include <csignal>
 
+#include "core/ewmh.h"
 #include "core/input.h"
 #include "core/keymap.h"
 #include "decor/colormaps.h"
@@ -121,6 +122,7 @@ void InitEventHandlerJumpTable()
     EventHandlerJumpTable[DestroyNotify]    = HandleDestroyNotify;
     EventHandlerJumpTable[PropertyNotify]   = HandlePropertyNotify;
     EventHandlerJumpTable[ClientMessage]    = HandleClientMessage;
+    EventHandlerJumpTable[SelectionClear]   = HandleSelectionClear;
     EventHandlerJumpTable[MappingNotify]    = HandleMappingNotify;
     EventHandlerJumpTable[ConfigureNotify]  = HandleRandRNotify;  // the root's own only
     if (ShapesSupported)
@@ -177,6 +179,13 @@ bool My_XNextEvent(Display* d, XEvent* event)
     if (pending_signal)
         return false;
     if (XPending(d)) {
+        XNextEvent(d, event);
+        StashEventTime(event);
+        return true;
+    }
+
+    EwmhIdle();
+    if (XPending(d)) {  // what the hints asked for may have brought events
         XNextEvent(d, event);
         StashEventTime(event);
         return true;

@@ -13,6 +13,7 @@
 #include "core/add_window.h"
 #include "core/client_props.h"
 #include "core/events.h"
+#include "core/ewmh.h"
 #include "core/lifecycle.h"
 #include "core/names.h"
 #include "core/ortz.h"
@@ -247,6 +248,12 @@ void HandleConfigureRequest()
         xwc.stack_mode = cre.detail;
         unsigned mask = CWStackMode | (cre.value_mask & CWSibling ? CWSibling : 0);
         XConfigureWindow(dpy, t->frame_window.get(), mask, &xwc);
+        EwmhRestacked(t, cre.detail, sibling);
+    }
+    if (EwmhHoldsGeometry(t)) {
+        // Full screen is the window manager's size: the client hears so.
+        SetupFrame(t, t->frame_x, t->frame_y, t->frame_width, t->frame_height, true);
+        return;
     }
 
     if (ShapesSupported) {
@@ -293,6 +300,8 @@ void HandlePropertyNotify()
     if (!t)
         return;
     const Atom atom = Event.xproperty.atom;
+    if (EwmhPropertyNotify(t, atom))
+        return;
     // Most changes need nothing done (Ortzen's own WM_STATE among them); only
     // those that do are worth asking whether the client still exists.
     const bool acts = IsNameProperty(atom, false) || IsNameProperty(atom, true) ||
@@ -338,7 +347,7 @@ void HandlePropertyNotify()
         GetWindowSizeHints(t);
         int w = t->frame_width, h = t->frame_height;
         ConstrainSize(t, &w, &h);
-        if (w != t->frame_width || h != t->frame_height)
+        if ((w != t->frame_width || h != t->frame_height) && !EwmhHoldsGeometry(t))
             SetupFrame(t, t->frame_x, t->frame_y, w, h, false);
         BroadcastConfig(WindowConfigured, t);
     } else if (atom == _XA_WM_PROTOCOLS) {
@@ -357,6 +366,8 @@ void HandlePropertyNotify()
 void HandleClientMessage()
 {
     const XClientMessageEvent& cm = Event.xclient;
+    if (EwmhClientMessage(cm))
+        return;
     if (cm.message_type == _XA_WM_CHANGE_STATE && Tmp_win && cm.data.l[0] == IconicState &&
         !(Tmp_win->flags & IS_ICONIFIED)) {
         Window root, child;

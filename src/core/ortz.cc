@@ -24,6 +24,7 @@
 #include "core/button_pictures.h"
 #include "core/client_props.h"
 #include "core/events.h"
+#include "core/ewmh.h"
 #include "core/keymap.h"
 #include "core/lifecycle.h"
 #include "core/names.h"
@@ -114,9 +115,11 @@ static bool LongOption(const char* arg)
               "  -debug          synchronous X after start-up\n"
               "  -blackout       cover the screen with black while starting\n"
               "  -version        print the version and go on starting\n"
+              "  -replace        take over from the running window manager\n"
               "  -h, --help      print this and exit\n"
               "  --version       print the version and exit\n"
-              "\nOptions are matched by prefix and without regard to case. See ortzen(1).\n",
+              "\nOptions are matched by prefix and without regard to case, -replace exactly.\n"
+              "See ortzen(1).\n",
               stdout);
     } else {
         return false;
@@ -393,7 +396,9 @@ static void ParseCommandLine(int argc, char** argv, bool& single_screen)
         const char* value = nullptr;
         if (LongOption(arg))
             exit(fflush(stdout) == 0 ? 0 : 1);
-        if (is("-debug"))
+        if (strcmp(arg, "-replace") == 0)
+            ReplaceRunningWM = true;
+        else if (is("-debug"))
             debugging = true;
         else if (is("-s"))
             single_screen = true;
@@ -474,6 +479,9 @@ int OrtzMain(int argc, char** argv)
     InternUsefulAtoms();
     InternNameAtoms();
     InitDisplayScale();
+    EwmhInternAtoms();
+    if (ReplaceRunningWM)
+        EwmhReplaceRunning();
     XChangeProperty(dpy, Scr.Root, _XA_MIT_PRIORITY_COLORS, XA_CARDINAL, 32, PropModeReplace,
                     nullptr, 0);
 
@@ -485,6 +493,7 @@ int OrtzMain(int argc, char** argv)
                      PropertyChangeMask | StructureNotifyMask);
     XSync(dpy, False);
     XSetErrorHandler(OrtzErrorHandler);
+    EwmhStartup();
 
     BlackoutScreen();
     CreateCursors();

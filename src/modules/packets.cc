@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/events.h"
+#include "core/ewmh.h"
 #include "core/ortz.h"
 #include "lib/msg.h"
 #include "modules/module.h"
@@ -165,6 +166,7 @@ void FlushQueue(int slot)
 
 void Broadcast(uint32_t type, std::initializer_list<unsigned long> body)
 {
+    EwmhNotePacket(type, body.size() > 0 ? *body.begin() : 0);
     OfferAll(PlainPacket(type, body));
 }
 
@@ -175,8 +177,10 @@ void SendPacket(int slot, uint32_t type, std::initializer_list<unsigned long> bo
 
 void BroadcastConfig(uint32_t type, const ManagedWindow* t)
 {
-    if (t)
-        OfferAll(ConfigPacket(type, t));
+    if (!t)
+        return;
+    EwmhNotePacket(type, t->client_window);
+    OfferAll(ConfigPacket(type, t));
 }
 
 void SendConfig(int slot, uint32_t type, const ManagedWindow* t)

@@ -9,6 +9,7 @@
 
 #include "config/functions.h"
 #include "core/events.h"
+#include "core/ewmh.h"
 #include "core/ortz.h"
 #include "decor/frame.h"
 #include "desktop/virtual.h"
@@ -210,6 +211,7 @@ void RaiseWindow(ManagedWindow* t)
     if (!wins.empty()) {
         XRaiseWindow(dpy, wins.front());
         XRestackWindows(dpy, wins.data(), static_cast<int>(wins.size()));
+        EwmhRaised(wins.data(), wins.size());
     }
     raisePanFrames();
 }
@@ -219,6 +221,7 @@ void LowerWindow(ManagedWindow* t)
     if (!t)
         return;
     XLowerWindow(dpy, t->frame_window.get());
+    EwmhLowered(t);
     Announce(WindowLowered, t);
     if ((t->flags & IS_ICONIFIED) && !(t->flags & HAS_NO_ICON)) {
         if (t->icon_window)

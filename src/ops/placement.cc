@@ -12,6 +12,7 @@
 #include "config/style.h"
 #include "core/add_window.h"
 #include "core/client_props.h"
+#include "core/ewmh.h"
 #include "core/ortz.h"
 #include "desktop/monitors.h"
 #include "desktop/virtual.h"
@@ -74,8 +75,9 @@ static int ChooseDesk(ManagedWindow* t, uint32_t style_bits, int style_desk)
 
 void SmartPlacement(const ManagedWindow* t, int width, int height, int* x, int* y)
 {
-    // The search runs on the pointer's monitor, as if it were the screen.
-    const Monitor& m = PointerMonitor();
+    // The search runs on the pointer's monitor, as if it were the screen,
+    // less the strips panels reserve.
+    const Monitor m = EwmhWorkAreaOn(PointerMonitor());
     std::vector<SpotRect> frames;
     for (const ManagedWindow* o = Scr.OrtzRoot.next; o; o = o->next) {
         if (o == t || o->desk != Scr.CurrentDesk || (o->flags & IS_ICONIFIED))
@@ -162,7 +164,7 @@ bool PlaceWindow(ManagedWindow* t, uint32_t style_bits, int style_desk)
     const long hint_flags = t->size_hints.flags;
     const bool keep = (t->flags & IS_TRANSIENT) || (hint_flags & USPosition) ||
                       ((hint_flags & PPosition) && !(style_bits & STYLE_NO_PPOSITION)) ||
-                      PPosOverride ||
+                      PPosOverride || EwmhKeepsPosition(t) ||
                       (t->wm_hints && (t->wm_hints->flags & StateHint) &&
                        t->wm_hints->initial_state == IconicState);
     if (keep)
@@ -172,7 +174,7 @@ bool PlaceWindow(ManagedWindow* t, uint32_t style_bits, int style_desk)
     const int fh = t->frame_height + 2 * t->frame_border;
     int x = -1, y = -1;
     if (style_bits & STYLE_RANDOM_PLACEMENT) {
-        const Monitor& m = PointerMonitor();
+        const Monitor m = EwmhWorkAreaOn(PointerMonitor());
         if (style_bits & STYLE_SMART_PLACEMENT)
             SmartPlacement(t, fw, fh, &x, &y);
         if (x < 0)
