@@ -54,7 +54,8 @@ constexpr const char* kAtomNames[] = {
     "_NET_WM_ACTION_MINIMIZE", "_NET_WM_ACTION_STICK", "_NET_WM_ACTION_MAXIMIZE_HORZ",
     "_NET_WM_ACTION_MAXIMIZE_VERT", "_NET_WM_ACTION_FULLSCREEN", "_NET_WM_ACTION_CHANGE_DESKTOP",
     "_NET_WM_ACTION_CLOSE", "_NET_WM_ACTION_ABOVE", "_NET_WM_STRUT", "_NET_WM_STRUT_PARTIAL",
-    "_NET_FRAME_EXTENTS", "_NET_WM_NAME", "_NET_WM_PID", "UTF8_STRING", "MANAGER",
+    "_NET_FRAME_EXTENTS", "_NET_WM_NAME", "_NET_WM_ICON_NAME", "_NET_WM_PID", "UTF8_STRING",
+    "MANAGER",
 };
 static_assert(std::size(kAtomNames) == NET_ATOM_COUNT);
 
@@ -900,7 +901,7 @@ void EwmhStartup()
     long self = static_cast<long>(check_window);
     Put32(Scr.Root, NET_SUPPORTING_WM_CHECK, XA_WINDOW, &self, 1);
     std::vector<long> supported;
-    for (int i = 0; i < NET_WM_NAME; ++i)
+    for (int i = 0; i < NET_WM_PID; ++i)
         supported.push_back(static_cast<long>(NetAtom[i]));
     Put32(Scr.Root, NET_SUPPORTED, XA_ATOM, supported.data(), static_cast<int>(supported.size()));
     long none = None;

@@ -66,8 +66,9 @@ enum NetAtomIndex : int {
     NET_WM_STRUT,
     NET_WM_STRUT_PARTIAL,
     NET_FRAME_EXTENTS,
-    // Used but not announced in _NET_SUPPORTED.
     NET_WM_NAME,
+    NET_WM_ICON_NAME,
+    // Used but not announced in _NET_SUPPORTED.
     NET_WM_PID,
     NET_UTF8_STRING,
     NET_MANAGER,
