@@ -56,9 +56,9 @@ void HandleMapRequest();
 void HandleMapNotify();
 void HandleUnmapNotify();
 void HandleDestroyNotify();
-// Whether the queue holds an event that ends the management of t (its
-// client destroyed or withdrew its window); the event stays queued for the
-// main loop, which releases the window.
+// Whether the queue holds an event that ends what a modal loop does with t:
+// its client destroyed or withdrew its window (the main loop then releases
+// it), or cancelled the move or resize it asked for. The event stays queued.
 bool ReleaseQueued(const ManagedWindow* t);
 void HandleConfigureRequest();
 void HandlePropertyNotify();

@@ -708,19 +708,10 @@ void MoveResizeWindow(ManagedWindow* t, const XClientMessageEvent& cm)
 void StartMoveResize(ManagedWindow* t, const XClientMessageEvent& cm)
 {
     const long direction = cm.data.l[2];
-    if (direction == MR_CANCEL) {
-        // A drag in progress ends as if its button were let go; outside a
-        // drag nothing takes a release on a frame.
-        XEvent release = EventAt(t, ButtonRelease);
-        Window root, child;
-        int wx, wy;
-        unsigned mask;
-        XQueryPointer(dpy, Scr.Root, &root, &child, &release.xbutton.x_root,
-                      &release.xbutton.y_root, &wx, &wy, &mask);
-        release.xbutton.button = Button1;
-        XPutBackEvent(dpy, &release);
+    // A drag in progress ended on the cancel already (ReleaseQueued);
+    // outside one there is nothing to cancel.
+    if (direction == MR_CANCEL)
         return;
-    }
     if (direction < MR_SIZE_TOPLEFT || direction > MR_MOVE_KEYBOARD)
         return;
     const bool move = direction == MR_MOVE || direction == MR_MOVE_KEYBOARD;
@@ -1270,6 +1261,13 @@ void EwmhWorkArea(int& x, int& y, int& width, int& height)
         width = Scr.MyDisplayWidth;
         height = Scr.MyDisplayHeight;
     }
+}
+
+bool EwmhCancelsMoveResize(const XEvent& e, Window client)
+{
+    return e.type == ClientMessage && e.xclient.window == client &&
+           e.xclient.message_type == NetAtom[NET_WM_MOVERESIZE] && e.xclient.format == 32 &&
+           e.xclient.data.l[2] == MR_CANCEL;
 }
 
 Monitor EwmhWorkAreaOn(const Monitor& m)

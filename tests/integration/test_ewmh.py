@@ -387,6 +387,46 @@ def test_client_side_move_follows_the_held_button(session):
     assert geometry(frame) == moved
 
 
+def test_client_cancels_the_move_it_asked_for(session):
+    # A header bar that sees the drag is not wanted cancels it: the move
+    # ends at once, with the button still held and the frame where it is.
+    session.start_wm()
+    c, frame = framed_client(session, x=200, y=200, width=120, height=90)
+    c.win.change_attributes(event_mask=X.ButtonPressMask | X.ButtonReleaseMask)
+    c.d.flush()
+    wait_root(session, "_NET_ACTIVE_WINDOW", lambda v: v == [c.win.id])
+    x0, y0, _, _ = client_root_geometry(session, c.win)
+    conn = session.conn
+    root = conn.screen().root
+    move(conn, x0 + 50, y0 + 40)
+    press(conn)
+    wait_for(lambda: c.d.pending_events() and c.d.next_event().type == X.ButtonPress,
+             what="client saw the press")
+    c.d.ungrab_pointer(X.CurrentTime)
+    c.d.sync()
+    start = geometry(frame)
+    send_message(session, c.win, "_NET_WM_MOVERESIZE", [x0 + 50, y0 + 40, 8, 1, 1])
+    steps = iter(range(10 ** 6))
+
+    def follows():
+        odd = next(steps) % 2
+        move(conn, x0 + 150 + odd, y0 + 90 + odd)
+        return geometry(frame)[:2] == (start[0] + 100 + odd, start[1] + 50 + odd)
+
+    wait_for(follows, what="the drag to begin")
+    send_message(session, c.win, "_NET_WM_MOVERESIZE", [0, 0, 11, 1, 1])
+    wait_for(lambda: root.grab_pointer(False, 0, X.GrabModeAsync, X.GrabModeAsync, X.NONE,
+                                       X.NONE, X.CurrentTime) == X.GrabSuccess,
+             what="the drag to end with the button held")
+    conn.ungrab_pointer(X.CurrentTime)
+    conn.sync()
+    stayed = geometry(frame)
+    move(conn, x0 + 300, y0 + 200)
+    release(conn)
+    session.sync()
+    assert geometry(frame) == stayed
+
+
 # ---------------------------------------------------------------- types and struts
 
 def dock(session, strut_bottom=30):
