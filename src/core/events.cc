@@ -74,10 +74,13 @@ bool GestureAbandoned = false;
 bool MaskEventOrShutdown(long mask, XEvent* ev, const ManagedWindow* watched)
 {
     auto gone = [watched] {
-        if (!watched || !ReleaseQueued(watched))
+        if (!watched)
             return false;
-        GestureAbandoned = true;
-        return true;
+        if (ReleaseQueued(watched)) {
+            GestureAbandoned = true;
+            return true;
+        }
+        return EwmhMoveResizeCancelQueued(watched);
     };
     for (;;) {
         if (pending_signal || gone())

@@ -43,7 +43,8 @@ bool ShutdownPending();
 // The modal loops' wait: XMaskEvent, except that it returns false, with
 // *ev untouched, as soon as a shutdown or restart is pending, or, given the
 // window the loop works on, as soon as an event that ends its management
-// is queued (ReleaseQueued); GestureAbandoned is then set.
+// is queued (ReleaseQueued; GestureAbandoned is then set) or its client
+// cancels the move or resize it asked for (the loop ends as on Escape).
 // See HACKING.md, 'Rules of the speed-ups'.
 bool MaskEventOrShutdown(long mask, XEvent* ev, const ManagedWindow* watched = nullptr);
 // Set when a modal loop gave up because its window went away. The button
@@ -56,9 +57,9 @@ void HandleMapRequest();
 void HandleMapNotify();
 void HandleUnmapNotify();
 void HandleDestroyNotify();
-// Whether the queue holds an event that ends what a modal loop does with t:
-// its client destroyed or withdrew its window (the main loop then releases
-// it), or cancelled the move or resize it asked for. The event stays queued.
+// Whether the queue holds an event that ends the management of t (its
+// client destroyed or withdrew its window); the event stays queued for the
+// main loop, which releases the window.
 bool ReleaseQueued(const ManagedWindow* t);
 void HandleConfigureRequest();
 void HandlePropertyNotify();

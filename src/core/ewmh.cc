@@ -708,8 +708,8 @@ void MoveResizeWindow(ManagedWindow* t, const XClientMessageEvent& cm)
 void StartMoveResize(ManagedWindow* t, const XClientMessageEvent& cm)
 {
     const long direction = cm.data.l[2];
-    // A drag in progress ended on the cancel already (ReleaseQueued);
-    // outside one there is nothing to cancel.
+    // A drag in progress ended on the cancel already (the modal loops look
+    // for it); outside one there is nothing to cancel.
     if (direction == MR_CANCEL)
         return;
     if (direction < MR_SIZE_TOPLEFT || direction > MR_MOVE_KEYBOARD)
@@ -1263,11 +1263,23 @@ void EwmhWorkArea(int& x, int& y, int& width, int& height)
     }
 }
 
-bool EwmhCancelsMoveResize(const XEvent& e, Window client)
+bool EwmhMoveResizeCancelQueued(const ManagedWindow* t)
 {
-    return e.type == ClientMessage && e.xclient.window == client &&
-           e.xclient.message_type == NetAtom[NET_WM_MOVERESIZE] && e.xclient.format == 32 &&
-           e.xclient.data.l[2] == MR_CANCEL;
+    struct Scan {
+        Window client;
+        bool found = false;
+    } scan{t->client_window};
+    auto cancels = [](Display*, XEvent* e, XPointer arg) -> Bool {
+        Scan& s = *reinterpret_cast<Scan*>(arg);
+        if (e->type == ClientMessage && e->xclient.window == s.client &&
+            e->xclient.message_type == NetAtom[NET_WM_MOVERESIZE] && e->xclient.format == 32 &&
+            e->xclient.data.l[2] == MR_CANCEL)
+            s.found = true;
+        return False;
+    };
+    XEvent unused;
+    XCheckIfEvent(dpy, &unused, cancels, reinterpret_cast<XPointer>(&scan));
+    return scan.found;
 }
 
 Monitor EwmhWorkAreaOn(const Monitor& m)

@@ -210,8 +210,6 @@ bool ReleaseQueued(const ManagedWindow* t)
             (e->xunmap.event == client ||
              (e->xunmap.send_event && e->xunmap.event == Scr.Root && iconified)))
             s.found = true;
-        if (EwmhCancelsMoveResize(*e, client))
-            s.found = true;
         return False;
     };
     XEvent unused;
