@@ -29,6 +29,7 @@
 #include "decor/frame.h"
 #include "desktop/virtual.h"
 #include "lib/msg.h"
+#include "lib/strutils.h"
 #include "modules/module.h"
 #include "ops/focus.h"
 
@@ -219,7 +220,6 @@ std::vector<long> Read32(Window w, int atom, Atom type, long max_items)
     return out;
 }
 
-long Clamp(long v, long lo, long hi) { return std::max(lo, std::min(v, hi)); }
 
 int FloorDiv(int a, int b) { return a >= 0 ? a / b : -((-a + b - 1) / b); }
 
@@ -236,7 +236,7 @@ void ReadStrut(ManagedWindow* t, NetWindow& nw)
     const int limit[4] = {Scr.MyDisplayWidth / 2, Scr.MyDisplayWidth / 2,
                           Scr.MyDisplayHeight / 2, Scr.MyDisplayHeight / 2};
     for (int i = 0; i < 4; ++i)
-        nw.strut[i] = nw.has_strut ? static_cast<int>(Clamp(static_cast<int32_t>(v[i]), 0, limit[i]))
+        nw.strut[i] = nw.has_strut ? static_cast<int>(ClampTo(static_cast<int32_t>(v[i]), 0, limit[i]))
                                    : 0;
     if (had || nw.has_strut)
         workarea_dirty = true;
@@ -288,7 +288,7 @@ unsigned long DeskOf(const ManagedWindow* t)
 {
     if (IsPinned(t))
         return kSticky;
-    return static_cast<unsigned long>(Clamp(t->desk, 0, kMaxDesktops - 1));
+    return static_cast<unsigned long>(ClampTo(t->desk, 0, kMaxDesktops - 1));
 }
 
 void FrameExtents(const ManagedWindow* t, const NetWindow* nw, long out[4])
@@ -395,14 +395,14 @@ int DesktopsInUse()
     int highest = std::max(Scr.CurrentDesk, 0);
     if (!desk_use.empty())
         highest = std::max(highest, desk_use.rbegin()->first);
-    return static_cast<int>(Clamp(static_cast<long>(highest) + 1, kMinDesktops, kMaxDesktops));
+    return static_cast<int>(ClampTo(static_cast<long>(highest) + 1, kMinDesktops, kMaxDesktops));
 }
 
 void WriteDesktops()
 {
     const int n = DesktopsInUse();
     std::vector<long> words = {n,
-                               Clamp(Scr.CurrentDesk, 0, n - 1),
+                               ClampTo(Scr.CurrentDesk, 0, n - 1),
                                static_cast<long>(Scr.VxMax) + Scr.MyDisplayWidth,
                                static_cast<long>(Scr.VyMax) + Scr.MyDisplayHeight,
                                Scr.Vx,
@@ -494,15 +494,14 @@ void PlaceInStacking(Window w, Window sibling, bool above)
 // Desktop windows go back under everything something raised them above.
 void KeepDesktopsLowest()
 {
-    for (size_t i = 0; i < stacking.items.size(); ++i) {
-        ManagedWindow* t = ClientRecord(stacking.items[i]);
-        if (t && IsType(Net(t), NET_WM_WINDOW_TYPE_DESKTOP)) {
-            bool below_all = true;
-            for (size_t j = 0; j < i && below_all; ++j)
-                below_all = IsType(Net(ClientRecord(stacking.items[j])), NET_WM_WINDOW_TYPE_DESKTOP);
-            if (!below_all)
-                LowerWindow(t);
-        }
+    // A desktop window above any other window goes to the bottom.
+    bool other_below = false;
+    for (const Window w : std::vector<Window>(stacking.items)) {
+        ManagedWindow* t = ClientRecord(w);
+        if (!IsType(Net(t), NET_WM_WINDOW_TYPE_DESKTOP))
+            other_below = true;
+        else if (t && other_below)
+            LowerWindow(t);
     }
 }
 
@@ -663,10 +662,10 @@ void AsConfigureRequest(ManagedWindow* t, unsigned long mask, int x, int y, int 
     cre.display = dpy;
     cre.parent = Scr.Root;
     cre.window = t->client_window;
-    cre.x = static_cast<int>(Clamp(x, -32768, 32767));
-    cre.y = static_cast<int>(Clamp(y, -32768, 32767));
-    cre.width = static_cast<int>(Clamp(w, 1, 32767));
-    cre.height = static_cast<int>(Clamp(h, 1, 32767));
+    cre.x = static_cast<int>(ClampCoord(x));
+    cre.y = static_cast<int>(ClampCoord(y));
+    cre.width = static_cast<int>(ClampSize(w));
+    cre.height = static_cast<int>(ClampSize(h));
     cre.border_width = t->old_border_width;
     cre.above = sibling;
     cre.detail = detail;
@@ -718,11 +717,11 @@ void StartMoveResize(ManagedWindow* t, const XClientMessageEvent& cm)
     XEvent ev = EventAt(t);
     if (direction != MR_MOVE_KEYBOARD && direction != MR_SIZE_KEYBOARD) {
         ev.type = ButtonPress;
-        ev.xbutton.x_root = static_cast<int>(Clamp(static_cast<int32_t>(cm.data.l[0]), -32768, 32767));
-        ev.xbutton.y_root = static_cast<int>(Clamp(static_cast<int32_t>(cm.data.l[1]), -32768, 32767));
+        ev.xbutton.x_root = ClampCoord(static_cast<int32_t>(cm.data.l[0]));
+        ev.xbutton.y_root = ClampCoord(static_cast<int32_t>(cm.data.l[1]));
         ev.xbutton.x = ev.xbutton.x_root - t->frame_x;
         ev.xbutton.y = ev.xbutton.y_root - t->frame_y;
-        ev.xbutton.button = static_cast<unsigned>(Clamp(cm.data.l[3], 1, 5));
+        ev.xbutton.button = static_cast<unsigned>(ClampTo(cm.data.l[3], 1, 5));
     }
     // The client let its pointer grab go; what it still sends belongs to the drag.
     ExecuteFunction(move ? "Move" : "Resize", t, &ev, C_WINDOW, -1);
@@ -1163,13 +1162,13 @@ bool EwmhClientMessage(const XClientMessageEvent& cm)
         return true;
     const long* l = cm.data.l;
     if (is(NET_CURRENT_DESKTOP)) {
-        Run("Desk 0 " + std::to_string(Clamp(static_cast<uint32_t>(l[0]), 0, kMaxDesktops - 1)),
+        Run("Desk 0 " + std::to_string(ClampTo(static_cast<uint32_t>(l[0]), 0, kMaxDesktops - 1)),
             nullptr);
         return true;
     }
     if (is(NET_DESKTOP_VIEWPORT)) {
-        MoveViewport(static_cast<int>(Clamp(static_cast<int32_t>(l[0]), 0, Scr.VxMax)),
-                     static_cast<int>(Clamp(static_cast<int32_t>(l[1]), 0, Scr.VyMax)), true);
+        MoveViewport(static_cast<int>(ClampTo(static_cast<int32_t>(l[0]), 0, Scr.VxMax)),
+                     static_cast<int>(ClampTo(static_cast<int32_t>(l[1]), 0, Scr.VyMax)), true);
         return true;
     }
     if (is(NET_NUMBER_OF_DESKTOPS))
