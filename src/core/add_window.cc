@@ -491,10 +491,8 @@ ManagedWindow* AddWindow(Window w)
         style.desk = desk;
         style.flags |= STYLE_STARTS_ON_DESK;
     }
-    if (!PlaceWindow(t.get(), style.flags, style.desk)) {
-        t.release();  // placement has released the record itself
+    if (!PlaceWindow(t.get(), style.flags, style.desk))
         return nullptr;
-    }
 
     ManagedWindow* tw = nullptr;
     {

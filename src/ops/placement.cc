@@ -73,11 +73,9 @@ static int ChooseDesk(ManagedWindow* t, uint32_t style_bits, int style_desk)
     return desk;
 }
 
-void SmartPlacement(const ManagedWindow* t, int width, int height, int* x, int* y)
+void SmartPlacement(const ManagedWindow* t, const Monitor& m, int width, int height, int* x,
+                    int* y)
 {
-    // The search runs on the pointer's monitor, as if it were the screen,
-    // less the strips panels reserve.
-    const Monitor m = EwmhWorkAreaOn(PointerMonitor());
     std::vector<SpotRect> frames;
     for (const ManagedWindow* o = Scr.OrtzRoot.next; o; o = o->next) {
         if (o == t || o->desk != Scr.CurrentDesk || (o->flags & IS_ICONIFIED))
@@ -122,7 +120,7 @@ static bool KeepRequestedPosition(ManagedWindow* t, int gx, int gy)
 // The user places the window: the outline's top-left corner follows the
 // pointer until a click. Escape gives (0, 0), the record's frame position
 // so far; so does a pointer Ortzen cannot grab. False when the client went
-// away before the drag began; the record is then freed.
+// away before the drag began.
 static bool PlaceByHand(ManagedWindow* t, int& x, int& y)
 {
     x = y = 0;
@@ -137,7 +135,6 @@ static bool PlaceByHand(ManagedWindow* t, int& x, int& y)
         int cx, cy;
         unsigned int cw, ch, cbw, depth;
         if (!XGetGeometry(dpy, t->client_window, &root, &cx, &cy, &cw, &ch, &cbw, &depth)) {
-            delete t;
             // The pointer goes back too, or no one could click again.
             UngrabEm();
             return false;
@@ -173,10 +170,12 @@ bool PlaceWindow(ManagedWindow* t, uint32_t style_bits, int style_desk)
     const int fw = t->frame_width + 2 * t->frame_border;
     const int fh = t->frame_height + 2 * t->frame_border;
     int x = -1, y = -1;
+    // Placement runs on the pointer's monitor, as if it were the screen,
+    // less the strips panels reserve.
+    const Monitor m = EwmhWorkAreaOn(PointerMonitor());
     if (style_bits & STYLE_RANDOM_PLACEMENT) {
-        const Monitor m = EwmhWorkAreaOn(PointerMonitor());
         if (style_bits & STYLE_SMART_PLACEMENT)
-            SmartPlacement(t, fw, fh, &x, &y);
+            SmartPlacement(t, m, fw, fh, &x, &y);
         if (x < 0)
             NextCascadeSpot(m, x, y);
         const int bw = t->old_border_width, fb = t->frame_border, hl = t->handle_width;
@@ -199,7 +198,7 @@ bool PlaceWindow(ManagedWindow* t, uint32_t style_bits, int style_desk)
     }
 
     if (style_bits & STYLE_SMART_PLACEMENT)
-        SmartPlacement(t, fw, fh, &x, &y);
+        SmartPlacement(t, m, fw, fh, &x, &y);
     if (x < 0 && !PlaceByHand(t, x, y))
         return false;
     t->client_x() = x - t->old_border_width + t->frame_border;
