@@ -95,8 +95,7 @@ void NormalizeSizeHints(XSizeHints& h)
 {
     // No window can be larger than X can place; a value outside what a
     // window can have counts as not given, one dimension at a time.
-    constexpr int kLargest = 32767;
-    auto plausible = [](int v, int least) { return v >= least && v <= kLargest; };
+    auto plausible = [](int v, int least) { return v >= least && v <= kMaxSize; };
     struct Dimension {
         int &min, &max, &base, &inc;
     };
@@ -113,7 +112,7 @@ void NormalizeSizeHints(XSizeHints& h)
         if (!has_min)
             d.min = d.base;
         if (!has_max || d.max < d.min)
-            d.max = kLargest;
+            d.max = kMaxSize;
         if (d.min <= 0)
             d.min = 1;
     }

@@ -73,24 +73,25 @@ bool GestureAbandoned = false;
 
 bool MaskEventOrShutdown(long mask, XEvent* ev, const ManagedWindow* watched)
 {
-    auto gone = [watched] {
+    auto ended = [watched] {
         if (!watched)
             return false;
-        if (ReleaseQueued(watched)) {
-            GestureAbandoned = true;
-            return true;
+        switch (GestureEndQueued(watched)) {
+        case QueuedEnd::Released: GestureAbandoned = true; return true;
+        case QueuedEnd::Cancelled: return true;
+        case QueuedEnd::Nothing: break;
         }
-        return EwmhMoveResizeCancelQueued(watched);
+        return false;
     };
+    if (pending_signal || ended())
+        return false;
     for (;;) {
-        if (pending_signal || gone())
-            return false;
         // Reads and flushes too, so all the server sent is in the queue
         // when nothing matches.
         if (XCheckMaskEvent(dpy, mask, ev))
             return true;
         // The check read what had come; the window may have gone with it.
-        if (gone())
+        if (pending_signal || ended())
             return false;
         fd_set in_fdset;
         FD_ZERO(&in_fdset);

@@ -61,6 +61,11 @@ void HandleDestroyNotify();
 // client destroyed or withdrew its window); the event stays queued for the
 // main loop, which releases the window.
 bool ReleaseQueued(const ManagedWindow* t);
+// What a modal loop working on t finds queued: nothing, an event that ends
+// t's management (as ReleaseQueued), or its client's cancel of the move or
+// resize it asked for. One walk of the queue.
+enum class QueuedEnd { Nothing, Released, Cancelled };
+QueuedEnd GestureEndQueued(const ManagedWindow* t);
 void HandleConfigureRequest();
 void HandlePropertyNotify();
 void HandleClientMessage();

@@ -1262,23 +1262,11 @@ void EwmhWorkArea(int& x, int& y, int& width, int& height)
     }
 }
 
-bool EwmhMoveResizeCancelQueued(const ManagedWindow* t)
+bool EwmhIsMoveResizeCancel(const XEvent& e, Window client)
 {
-    struct Scan {
-        Window client;
-        bool found = false;
-    } scan{t->client_window};
-    auto cancels = [](Display*, XEvent* e, XPointer arg) -> Bool {
-        Scan& s = *reinterpret_cast<Scan*>(arg);
-        if (e->type == ClientMessage && e->xclient.window == s.client &&
-            e->xclient.message_type == NetAtom[NET_WM_MOVERESIZE] && e->xclient.format == 32 &&
-            e->xclient.data.l[2] == MR_CANCEL)
-            s.found = true;
-        return False;
-    };
-    XEvent unused;
-    XCheckIfEvent(dpy, &unused, cancels, reinterpret_cast<XPointer>(&scan));
-    return scan.found;
+    return e.type == ClientMessage && e.xclient.window == client &&
+           e.xclient.message_type == NetAtom[NET_WM_MOVERESIZE] && e.xclient.format == 32 &&
+           e.xclient.data.l[2] == MR_CANCEL;
 }
 
 Monitor EwmhWorkAreaOn(const Monitor& m)

@@ -116,9 +116,10 @@ void EwmhIdle();
 
 // True when the message was an EWMH request (carried out or ignored).
 bool EwmhClientMessage(const XClientMessageEvent& cm);
-// Whether t's client has queued a _NET_WM_MOVERESIZE "cancel": the move or
-// resize it asked for then ends as on Escape. The message stays queued.
-bool EwmhMoveResizeCancelQueued(const ManagedWindow* t);
+// Whether the event is the client's _NET_WM_MOVERESIZE "cancel": the move
+// or resize it asked for then ends as on Escape. No Xlib calls (it serves
+// as a queue predicate).
+bool EwmhIsMoveResizeCancel(const XEvent& e, Window client);
 // True when the property change was one of the hints and is dealt with.
 bool EwmhPropertyNotify(ManagedWindow* t, Atom atom);
 // Another manager took the selection: leave as on SIGTERM.

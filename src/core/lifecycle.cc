@@ -191,31 +191,35 @@ void HandleUnmapNotify()
 
 void HandleDestroyNotify() { Destroy(Tmp_win); }
 
-bool ReleaseQueued(const ManagedWindow* t)
+QueuedEnd GestureEndQueued(const ManagedWindow* t)
 {
     struct Scan {
         const ManagedWindow* t;
-        bool found = false;
+        QueuedEnd found = QueuedEnd::Nothing;
     } scan{t};
     // The same events HandleDestroyNotify and HandleUnmapNotify release on
-    // (WithdrawsIcon spelt out: a predicate makes no Xlib calls).
+    // (WithdrawsIcon spelt out: a predicate makes no Xlib calls), and the
+    // client's cancel of a move or resize; one walk of the queue for both.
     auto ends = [](Display*, XEvent* e, XPointer arg) -> Bool {
         Scan& s = *reinterpret_cast<Scan*>(arg);
         const Window client = s.t->client_window;
         const bool iconified = s.t->flags & IS_ICONIFIED;
-        if (e->type == DestroyNotify && e->xdestroywindow.window == client)
-            s.found = true;
-        if (e->type == UnmapNotify && e->xunmap.window == client &&
-            (s.t->flags & (IS_MAPPED | IS_ICONIFIED)) &&
-            (e->xunmap.event == client ||
-             (e->xunmap.send_event && e->xunmap.event == Scr.Root && iconified)))
-            s.found = true;
+        if ((e->type == DestroyNotify && e->xdestroywindow.window == client) ||
+            (e->type == UnmapNotify && e->xunmap.window == client &&
+             (s.t->flags & (IS_MAPPED | IS_ICONIFIED)) &&
+             (e->xunmap.event == client ||
+              (e->xunmap.send_event && e->xunmap.event == Scr.Root && iconified))))
+            s.found = QueuedEnd::Released;
+        else if (s.found == QueuedEnd::Nothing && EwmhIsMoveResizeCancel(*e, client))
+            s.found = QueuedEnd::Cancelled;
         return False;
     };
     XEvent unused;
     XCheckIfEvent(dpy, &unused, ends, reinterpret_cast<XPointer>(&scan));
     return scan.found;
 }
+
+bool ReleaseQueued(const ManagedWindow* t) { return GestureEndQueued(t) == QueuedEnd::Released; }
 
 void HandleConfigureRequest()
 {
