@@ -345,7 +345,11 @@ def test_frame_extents_are_answered_before_the_window_is_mapped(session):
     wait_prop(session, dock.win, "_NET_FRAME_EXTENTS", [0, 0, 0, 0])
 
 
-def test_client_side_move_follows_the_held_button(session):
+def client_started_move(session):
+    """A client that, as a header bar does on a press held through XTEST,
+    lets its implicit grab go and asks Ortzen for a move; returns once the
+    frame follows the pointer: (client, frame, client area origin, frame
+    geometry before the move)."""
     session.start_wm()
     c, frame = framed_client(session, x=200, y=200, width=120, height=90)
     c.win.change_attributes(event_mask=X.ButtonPressMask | X.ButtonReleaseMask)
@@ -356,7 +360,6 @@ def test_client_side_move_follows_the_held_button(session):
     conn = session.conn
     move(conn, x0 + 50, y0 + 40)
     press(conn)
-    # As a header bar does: let the implicit grab go, then ask for the move.
     wait_for(lambda: c.d.pending_events() and c.d.next_event().type == X.ButtonPress,
              what="client saw the press")
     c.d.ungrab_pointer(X.CurrentTime)
@@ -372,6 +375,12 @@ def test_client_side_move_follows_the_held_button(session):
         return geometry(frame)[:2] == (start[0] + 100 + odd, start[1] + 50 + odd) and odd
 
     wait_for(follows, what="frame moving with the pointer")
+    return c, frame, (x0, y0), start
+
+
+def test_client_side_move_follows_the_held_button(session):
+    c, frame, (x0, y0), _ = client_started_move(session)
+    conn = session.conn
     release(conn)
     mod_free = conn.screen().root.grab_pointer(False, 0, X.GrabModeAsync, X.GrabModeAsync,
                                                X.NONE, X.NONE, X.CurrentTime)
@@ -390,30 +399,9 @@ def test_client_side_move_follows_the_held_button(session):
 def test_client_cancels_the_move_it_asked_for(session):
     # A header bar that sees the drag is not wanted cancels it: the move
     # ends at once, with the button still held and the frame where it is.
-    session.start_wm()
-    c, frame = framed_client(session, x=200, y=200, width=120, height=90)
-    c.win.change_attributes(event_mask=X.ButtonPressMask | X.ButtonReleaseMask)
-    c.d.flush()
-    wait_root(session, "_NET_ACTIVE_WINDOW", lambda v: v == [c.win.id])
-    x0, y0, _, _ = client_root_geometry(session, c.win)
+    c, frame, (x0, y0), _ = client_started_move(session)
     conn = session.conn
     root = conn.screen().root
-    move(conn, x0 + 50, y0 + 40)
-    press(conn)
-    wait_for(lambda: c.d.pending_events() and c.d.next_event().type == X.ButtonPress,
-             what="client saw the press")
-    c.d.ungrab_pointer(X.CurrentTime)
-    c.d.sync()
-    start = geometry(frame)
-    send_message(session, c.win, "_NET_WM_MOVERESIZE", [x0 + 50, y0 + 40, 8, 1, 1])
-    steps = iter(range(10 ** 6))
-
-    def follows():
-        odd = next(steps) % 2
-        move(conn, x0 + 150 + odd, y0 + 90 + odd)
-        return geometry(frame)[:2] == (start[0] + 100 + odd, start[1] + 50 + odd)
-
-    wait_for(follows, what="the drag to begin")
     send_message(session, c.win, "_NET_WM_MOVERESIZE", [0, 0, 11, 1, 1])
     wait_for(lambda: root.grab_pointer(False, 0, X.GrabModeAsync, X.GrabModeAsync, X.NONE,
                                        X.NONE, X.CurrentTime) == X.GrabSuccess,
