@@ -337,7 +337,7 @@ def test_pointer_passing_over_a_window_does_not_focus_it(xsession):
     try:
         for x, y in (a.point(10, 10), (900, 700)):
             xtest.fake_input(s.conn, X.MotionNotify, x=x, y=y)
-        s.conn.sync()
+            s.conn.sync()  # else the server may fold the two motions into one
     finally:
         wm.signal(signal.SIGCONT)
     mod.command("Nop")  # module input waits until the X events are handled

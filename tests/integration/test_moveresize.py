@@ -120,9 +120,11 @@ class Hand:
         if burst:
             burst.signal(signal.SIGSTOP)
             wait_for(lambda: stopped(burst.pid), what="ortzen stopped")
+        # One round trip a step: the server folds motions still waiting in
+        # its input queue into the last one, and each step must reach Ortzen.
         for i in range(1, steps + 1):
             self.move(x + delta[0] * i // steps, y + delta[1] * i // steps)
-        self.user.sync()
+            self.user.sync()
         if before_release:
             before_release()
         self.release()

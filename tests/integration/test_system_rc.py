@@ -113,7 +113,9 @@ def test_system_file_pages_only_when_the_pointer_is_pushed_against_an_edge(sessi
     w, h = screen.width_in_pixels, screen.height_in_pixels
     since = len(mod.packets())
     # A touch: to the right edge and straight back.
+    # A round trip after each, or the server may fold them into one.
     xtest.fake_input(conn, X.MotionNotify, x=w - 1, y=h // 2)
+    conn.sync()
     xtest.fake_input(conn, X.MotionNotify, x=w // 2, y=h // 2)
     conn.sync()
     settle(session)
