@@ -207,6 +207,19 @@ void ParseMouseEntry(XEvent*, Window, ManagedWindow*, int, const char* action, i
     PushBinding(true, button, nullptr, context, modifiers, rest);
 }
 
+// The key codes whose unshifted symbol is `keysym`, highest first: the
+// order one Key line leaves in the list.
+static std::vector<int> KeycodesOf(KeySym keysym)
+{
+    std::vector<int> codes;
+    int min_code = 0, max_code = 0;
+    XDisplayKeycodes(dpy, &min_code, &max_code);
+    for (int code = max_code; code >= min_code; --code)
+        if (keysym != NoSymbol && XkbKeycodeToKeysym(dpy, static_cast<KeyCode>(code), 0, 0) == keysym)
+            codes.push_back(code);
+    return codes;
+}
+
 void ParseKeyEntry(XEvent*, Window, ManagedWindow*, int, const char* action, int*)
 {
     const char* line = action ? action : "";
@@ -234,25 +247,11 @@ void ParseKeyEntry(XEvent*, Window, ManagedWindow*, int, const char* action, int
 
     WarnAnyModifier(modifiers, "ParseKeyEntry");
 
-    // Every key whose unshifted symbol is the named one gets the binding.
-    int min_code = 0, max_code = 0;
-    XDisplayKeycodes(dpy, &min_code, &max_code);
-    for (int code = min_code; code <= max_code; ++code)
-        if (XkbKeycodeToKeysym(dpy, static_cast<KeyCode>(code), 0, 0) == keysym)
-            PushBinding(false, code, key_word.c_str(), context, modifiers, rest);
-}
-
-// The key codes whose unshifted symbol is `keysym`, highest first: the
-// order one Key line leaves in the list.
-static std::vector<int> KeycodesOf(KeySym keysym)
-{
-    std::vector<int> codes;
-    int min_code = 0, max_code = 0;
-    XDisplayKeycodes(dpy, &min_code, &max_code);
-    for (int code = max_code; code >= min_code; --code)
-        if (keysym != NoSymbol && XkbKeycodeToKeysym(dpy, static_cast<KeyCode>(code), 0, 0) == keysym)
-            codes.push_back(code);
-    return codes;
+    // Every key whose unshifted symbol is the named one gets the binding;
+    // each goes to the front, so the list holds them highest first.
+    std::vector<int> codes = KeycodesOf(keysym);
+    for (auto code = codes.rbegin(); code != codes.rend(); ++code)
+        PushBinding(false, *code, key_word.c_str(), context, modifiers, rest);
 }
 
 void RebindKeys()
