@@ -217,9 +217,11 @@ static void CreateFrameWindows(ManagedWindow* t)
                                         InputOutput, CopyFromParent, valuemask, &attr));
     const Window frame = t->frame_window.get();
     const int hl = t->handle_width;
+    const Decor d = DecorOf(t);
+    const Point at = d.ClientOffset();
     t->client_parent = XCreateWindow(
-        dpy, frame, hl, hl + t->title_height, XSize(t->frame_width - 2 * hl),
-        XSize(t->frame_height - 2 * hl - t->title_height), static_cast<unsigned>(t->frame_border),
+        dpy, frame, at.x, at.y, XSize(d.ClientWidth(t->frame_width)),
+        XSize(d.ClientHeight(t->frame_height)), static_cast<unsigned>(t->frame_border),
         CopyFromParent, InputOutput, CopyFromParent, valuemask, &attr);
 
     // Decorations get the frame's look but no substructure redirection.
@@ -317,6 +319,15 @@ static bool ClientGeometry(Window w, int& x, int& y, int& width, int& height, in
     return true;
 }
 
+// The frame's size around the client's, as its size hints allow.
+static void FrameSizeAroundClient(ManagedWindow* t)
+{
+    const Decor d = DecorOf(t);
+    t->frame_width = d.FrameWidth(t->client_width());
+    t->frame_height = d.FrameHeight(t->client_height());
+    ConstrainSize(t, &t->frame_width, &t->frame_height);
+}
+
 // Steps done with the server grabbed: the client's border, colours, the
 // window list, the frame, the reparenting, the grabs and the contexts.
 static void BuildFrame(ManagedWindow* t, const StyleLookup& style)
@@ -341,11 +352,10 @@ static void BuildFrame(ManagedWindow* t, const StyleLookup& style)
         t->flags |= SKIPPED_BY_TOP_PASS;  // what every stay-on-top pass gives it
     CountListed(t, 1);
 
-    t->frame_x = t->client_x() + t->old_border_width - t->frame_border;
-    t->frame_y = t->client_y() + t->old_border_width - t->frame_border;
-    t->frame_width = t->client_width() + 2 * t->handle_width;
-    t->frame_height = t->client_height() + t->title_height + 2 * t->handle_width;
-    ConstrainSize(t, &t->frame_width, &t->frame_height);
+    const Decor d = DecorOf(t);
+    t->frame_x = d.FrameFromPlaced(t->client_x(), t->old_border_width);
+    t->frame_y = d.FrameFromPlaced(t->client_y(), t->old_border_width);
+    FrameSizeAroundClient(t);
 
     CreateFrameWindows(t);
 
@@ -481,9 +491,7 @@ ManagedWindow* AddWindow(Window w)
         t->icon_file = Scr.DefaultIcon;
 
     GetWindowSizeHints(t.get());
-    t->frame_width = t->client_width() + 2 * t->handle_width;
-    t->frame_height = t->client_height() + t->title_height + 2 * t->handle_width;
-    ConstrainSize(t.get(), &t->frame_width, &t->frame_height);
+    FrameSizeAroundClient(t.get());
 
     int desk = style.desk;
     if (DeskFromCommand(w, desk)) {
@@ -508,8 +516,9 @@ ManagedWindow* AddWindow(Window w)
 
     // The client sits at (0, 0) of its parent, which redirects its
     // configure requests, so its root position follows from the frame's.
-    tw->x_gravity_offset -= tw->frame_x + tw->frame_border;
-    tw->y_gravity_offset -= tw->frame_y + tw->frame_border;
+    const Point inside = DecorOf(tw).Inside(tw->frame_x, tw->frame_y);
+    tw->x_gravity_offset -= inside.x;
+    tw->y_gravity_offset -= inside.y;
 
     if (tw->flags & IS_CLICK_TO_FOCUS)
         GrabFocusButtons(tw);
