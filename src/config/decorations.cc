@@ -115,26 +115,18 @@ bool check_allowed_function2(int function, const ManagedWindow* tmp_win)
     }
 }
 
-void SelectDecor(ManagedWindow* t, uint32_t bits, int border_width, int handle_width)
+// The decorations and functions the Motif hints ask for, where the style
+// lets them count. "All" means: everything except the bits that are named.
+static int MotifDecor(ManagedWindow* t, uint32_t bits, const MwmHintWords* mwm)
 {
-    if (!(bits & STYLE_BORDER_WIDTH))
-        border_width = Scr.NoBoundaryWidth;
-    if (!(bits & STYLE_HANDLE_WIDTH))
-        handle_width = Scr.BoundaryWidth;
-
-    for (int i = 0; i < MAX_BUTTONS; ++i)
-        t->left_buttons[i] = t->right_buttons[i] = 1;  // presence marks until created
     int decor = MWM_DECOR_ALL;
     t->mwm_functions = MWM_FUNC_ALL;
-
-    const MwmHintWords* mwm = MwmHints(t);
     if (mwm) {
         if ((bits & STYLE_MWM_DECOR) && (mwm->flags & MWM_HINTS_DECORATIONS))
             decor = static_cast<int>(mwm->decorations);
         if ((bits & STYLE_MWM_FUNCTIONS) && (mwm->flags & MWM_HINTS_FUNCTIONS))
             t->mwm_functions = static_cast<int>(mwm->functions);
     }
-    // "All" means: everything except the bits that are named.
     if (t->mwm_functions & MWM_FUNC_ALL)
         t->mwm_functions = ~t->mwm_functions & 0x3e;
     if ((bits & STYLE_MWM_FUNCTIONS) && (t->flags & IS_TRANSIENT))
@@ -148,19 +140,28 @@ void SelectDecor(ManagedWindow* t, uint32_t bits, int border_width, int handle_w
         decor |= MWM_DECOR_CLOSE;
     if (!mwm && !check_allowed_function2(F_ICONIFY, t))
         decor &= ~MWM_DECOR_MINIMIZE;
+    return decor;
+}
 
-    if (bits & STYLE_OL_DECOR) {
-        if (!(t->ol_hints & OL_DECOR_CLOSE))
-            t->mwm_functions &= ~MWM_FUNC_MINIMIZE;
-        if (!(t->ol_hints & OL_DECOR_RESIZEH))
-            t->mwm_functions &= ~(MWM_FUNC_RESIZE | MWM_FUNC_MAXIMIZE);
-        if (!(t->ol_hints & OL_DECOR_HEADER))
-            t->mwm_functions &= ~(MWM_FUNC_MINIMIZE | MWM_FUNC_MAXIMIZE);
-        if (!(t->ol_hints & OL_DECOR_ICON_NAME))
-            t->flags |= HAS_NO_ICON_TITLE;
-    }
+// The functions, and the icon's title, that OPEN LOOK hints take away.
+static void ApplyOlHints(ManagedWindow* t, uint32_t bits)
+{
+    if (!(bits & STYLE_OL_DECOR))
+        return;
+    if (!(t->ol_hints & OL_DECOR_CLOSE))
+        t->mwm_functions &= ~MWM_FUNC_MINIMIZE;
+    if (!(t->ol_hints & OL_DECOR_RESIZEH))
+        t->mwm_functions &= ~(MWM_FUNC_RESIZE | MWM_FUNC_MAXIMIZE);
+    if (!(t->ol_hints & OL_DECOR_HEADER))
+        t->mwm_functions &= ~(MWM_FUNC_MINIMIZE | MWM_FUNC_MAXIMIZE);
+    if (!(t->ol_hints & OL_DECOR_ICON_NAME))
+        t->flags |= HAS_NO_ICON_TITLE;
+}
 
-    // Decorations follow the functions they would trigger.
+// Decorations follow the functions they would trigger; a button needs the
+// title it sits on.
+static int DecorOfFunctions(const ManagedWindow* t, int decor)
+{
     if (!(t->mwm_functions & MWM_FUNC_RESIZE))
         decor &= ~MWM_DECOR_RESIZEH;
     if (!(t->mwm_functions & MWM_FUNC_MINIMIZE))
@@ -171,21 +172,27 @@ void SelectDecor(ManagedWindow* t, uint32_t bits, int border_width, int handle_w
         decor &= ~MWM_DECOR_CLOSE;
     if (decor & (MWM_DECOR_MENU | MWM_DECOR_MINIMIZE | MWM_DECOR_MAXIMIZE | MWM_DECOR_CLOSE))
         decor |= MWM_DECOR_TITLE;
+    return decor;
+}
 
+// What the style, a plain transient and a shaped client go without.
+static int DecorOfStyle(const ManagedWindow* t, uint32_t bits, bool has_mwm_hints, int decor)
+{
     bool naked_transient = (t->flags & IS_TRANSIENT) && !(bits & STYLE_DECORATE_TRANSIENT);
     if ((bits & STYLE_NO_TITLE) || naked_transient)
         decor &= ~MWM_DECOR_TITLE;
     if ((bits & STYLE_NO_HANDLES) || naked_transient)
         decor &= ~MWM_DECOR_RESIZEH;
-    if (!mwm && (bits & STYLE_MWM_DECOR) && (t->flags & IS_TRANSIENT))
+    if (!has_mwm_hints && (bits & STYLE_MWM_DECOR) && (t->flags & IS_TRANSIENT))
         decor &= ~(MWM_DECOR_MINIMIZE | MWM_DECOR_MAXIMIZE);
     if (ShapesSupported && t->is_shaped)
         decor &= ~MWM_DECOR_RESIZEH;
+    return decor;
+}
 
-    t->flags &= ~(HAS_TITLE | HAS_HANDLES);
-    if (bits & STYLE_HINT_OVERRIDE)
-        t->flags |= IGNORES_FUNCTION_HINTS;
-
+// The border, title and handle sizes of the decorations chosen.
+static void SizeDecorations(ManagedWindow* t, int decor, int border_width, int handle_width)
+{
     t->handle_width = 0;
     t->corner_size = 0;
     t->title_height = 0;
@@ -201,7 +208,15 @@ void SelectDecor(ManagedWindow* t, uint32_t bits, int border_width, int handle_w
         t->handle_width = handle_width * Scr.Scale;
         t->corner_size = t->handle_width + Scr.TitleHeight;
     }
+}
 
+// Which title buttons exist (marks until capture creates them): by the
+// decorations, then by the style's NoButton; and how many of each side's
+// slots are taken.
+static void MarkButtons(ManagedWindow* t, int decor)
+{
+    for (int i = 0; i < MAX_BUTTONS; ++i)
+        t->left_buttons[i] = t->right_buttons[i] = 1;
     // Each right button goes with the function its picture shows: 2 the
     // maximize picture, 4 minimize, 6 close.
     if (!(decor & MWM_DECOR_MENU))
@@ -226,7 +241,12 @@ void SelectDecor(ManagedWindow* t, uint32_t bits, int border_width, int handle_w
         t->left_button_count += t->left_buttons[i] != None;
     for (int i = 0; i < Scr.nr_right_buttons && i < MAX_BUTTONS; ++i)
         t->right_button_count += t->right_buttons[i] != None;
+}
 
+// A window that matched no style gets a frame line of one pixel, taken
+// out of its handles; one without handles or border gets none.
+static void AddFrameLine(ManagedWindow* t, uint32_t bits)
+{
     if (bits & STYLE_NO_FRAME_LINE) {
         t->frame_border = 0;
     } else if (t->handle_width > 0) {
@@ -240,4 +260,25 @@ void SelectDecor(ManagedWindow* t, uint32_t bits, int border_width, int handle_w
         t->title_height += t->frame_border;
     if (t->handle_width == 0)
         t->flags &= ~HAS_HANDLES;
+}
+
+void SelectDecor(ManagedWindow* t, uint32_t bits, int border_width, int handle_width)
+{
+    if (!(bits & STYLE_BORDER_WIDTH))
+        border_width = Scr.NoBoundaryWidth;
+    if (!(bits & STYLE_HANDLE_WIDTH))
+        handle_width = Scr.BoundaryWidth;
+
+    const MwmHintWords* mwm = MwmHints(t);
+    int decor = MotifDecor(t, bits, mwm);
+    ApplyOlHints(t, bits);
+    decor = DecorOfFunctions(t, decor);
+    decor = DecorOfStyle(t, bits, mwm != nullptr, decor);
+
+    t->flags &= ~(HAS_TITLE | HAS_HANDLES);
+    if (bits & STYLE_HINT_OVERRIDE)
+        t->flags |= IGNORES_FUNCTION_HINTS;
+    SizeDecorations(t, decor, border_width, handle_width);
+    MarkButtons(t, decor);
+    AddFrameLine(t, bits);
 }

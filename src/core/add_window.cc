@@ -217,9 +217,11 @@ static void CreateFrameWindows(ManagedWindow* t)
                                         InputOutput, CopyFromParent, valuemask, &attr));
     const Window frame = t->frame_window.get();
     const int hl = t->handle_width;
+    const Decor d = DecorOf(t);
+    const Point at = d.ClientOffset();
     t->client_parent = XCreateWindow(
-        dpy, frame, hl, hl + t->title_height, XSize(t->frame_width - 2 * hl),
-        XSize(t->frame_height - 2 * hl - t->title_height), static_cast<unsigned>(t->frame_border),
+        dpy, frame, at.x, at.y, XSize(d.ClientWidth(t->frame_width)),
+        XSize(d.ClientHeight(t->frame_height)), static_cast<unsigned>(t->frame_border),
         CopyFromParent, InputOutput, CopyFromParent, valuemask, &attr);
 
     // Decorations get the frame's look but no substructure redirection.
@@ -317,6 +319,15 @@ static bool ClientGeometry(Window w, int& x, int& y, int& width, int& height, in
     return true;
 }
 
+// The frame's size around the client's, as its size hints allow.
+static void FrameSizeAroundClient(ManagedWindow* t)
+{
+    const Decor d = DecorOf(t);
+    t->frame_width = d.FrameWidth(t->client_width());
+    t->frame_height = d.FrameHeight(t->client_height());
+    ConstrainSize(t, &t->frame_width, &t->frame_height);
+}
+
 // Steps done with the server grabbed: the client's border, colours, the
 // window list, the frame, the reparenting, the grabs and the contexts.
 static void BuildFrame(ManagedWindow* t, const StyleLookup& style)
@@ -341,11 +352,10 @@ static void BuildFrame(ManagedWindow* t, const StyleLookup& style)
         t->flags |= SKIPPED_BY_TOP_PASS;  // what every stay-on-top pass gives it
     CountListed(t, 1);
 
-    t->frame_x = t->client_x() + t->old_border_width - t->frame_border;
-    t->frame_y = t->client_y() + t->old_border_width - t->frame_border;
-    t->frame_width = t->client_width() + 2 * t->handle_width;
-    t->frame_height = t->client_height() + t->title_height + 2 * t->handle_width;
-    ConstrainSize(t, &t->frame_width, &t->frame_height);
+    const Decor d = DecorOf(t);
+    t->frame_x = d.FrameFromPlaced(t->client_x(), t->old_border_width);
+    t->frame_y = d.FrameFromPlaced(t->client_y(), t->old_border_width);
+    FrameSizeAroundClient(t);
 
     CreateFrameWindows(t);
 
@@ -396,28 +406,11 @@ static void ResizeAfterPlacement(ManagedWindow* t)
     resize_window(&Event, t->client_window, t, C_WINDOW, "", &module);
 }
 
-ManagedWindow* AddWindow(Window w)
+// The names; style_name is what the style list is searched with: the
+// resource name, else the class, else the icon name, else the name.
+static void ReadNames(ManagedWindow* t)
 {
-    NeedToResizeToo = false;
-    auto t = std::make_unique<ManagedWindow>();
-    t->flags = 0;
-    t->client_window = w;
-
-    // Events first: every property read below is then either current or
-    // followed by a PropertyNotify, so nothing needs reading twice.
-    SelectClientEvents(w);
-
-    if (ShapesSupported)
-        XShapeSelectInput(dpy, w, ShapeNotifyMask);
-    // Everything the capture reads, asked for at once. The attributes carry
-    // the geometry; a client that is gone has none.
-    CaptureReads reads(w);
-    if (!reads.Exists())
-        return nullptr;
-    t->attributes = reads.Attributes();
-    int gx = 0, gy = 0, gw = 0, gh = 0, gbw = 0;
-
-    // Names; style_name is what the style list is searched with.
+    const Window w = t->client_window;
     std::string text;
     if (ReadWindowName(w, false, text) && !text.empty())
         t->name = text;
@@ -442,10 +435,16 @@ ManagedWindow* AddWindow(Window w)
         if (t->icon_name.empty())
             t->icon_name = t->res_class.get();
     }
+}
 
-    FetchWmProtocols(t.get());
+// Protocols, colormap windows, WM hints, the window it is transient for,
+// its border and its shape.
+static void ReadClientHints(ManagedWindow* t, const CaptureReads& reads)
+{
+    const Window w = t->client_window;
+    FetchWmProtocols(t);
     if (ClientHasProperty(_XA_WM_COLORMAP_WINDOWS))
-        FetchWmColormapWindows(t.get());
+        FetchWmColormapWindows(t);
     if (ClientHasProperty(XA_WM_HINTS))
         t->wm_hints.reset(GetWMHints(w));
     if (ClientHasProperty(XA_WM_TRANSIENT_FOR) && GetTransientForHint(w, t->transient_for) &&
@@ -456,34 +455,74 @@ ManagedWindow* AddWindow(Window w)
     t->old_border_width = t->attributes.border_width;
 
     t->is_shaped = reads.Shaped();
+}
 
-    t->flags |= HAS_HANDLES | HAS_TITLE;
-    t->title_height = Scr.TitleHeight + t->frame_border;
-
+// The styles that match the window, and what of them the record keeps.
+static StyleLookup LookUpStyle(ManagedWindow* t)
+{
     XClassHint lookup_hint{t->res_name.get(), t->res_class.get()};
     StyleLookup style = LookInList(t->style_name.c_str(), &lookup_hint);
     t->mini_icon_name = style.mini_icon_file;
     t->no_button_mask = style.no_button_mask;
     for (int i = 0; i < 4; ++i)
         t->icon_box[i] = style.icon_box[i];
+    return style;
+}
 
-    GetMwmHints(t.get());
-    GetOlHints(t.get());
-    EwmhCaptureStyle(t.get(), style, style.border_width);
-    SelectDecor(t.get(), style.flags, style.border_width, style.handle_width);
+// The decorations, from the Motif, OPEN LOOK and EWMH hints and the style.
+static void ChooseDecorations(ManagedWindow* t, StyleLookup& style)
+{
+    GetMwmHints(t);
+    GetOlHints(t);
+    EwmhCaptureStyle(t, style, style.border_width);
+    SelectDecor(t, style.flags, style.border_width, style.handle_width);
     t->flags |= style.flags & STYLE_FLAG_MASK;
+}
 
+// The style's icon; else none when the client brings its own; else the
+// default one.
+static void ChooseIconFile(ManagedWindow* t, const StyleLookup& style)
+{
     if (!style.icon_file.empty())
         t->icon_file = style.icon_file;
     else if (t->wm_hints && (t->wm_hints->flags & (IconPixmapHint | IconWindowHint)))
         t->icon_file.clear();
     else
         t->icon_file = Scr.DefaultIcon;
+}
+
+ManagedWindow* AddWindow(Window w)
+{
+    NeedToResizeToo = false;
+    auto t = std::make_unique<ManagedWindow>();
+    t->flags = 0;
+    t->client_window = w;
+
+    // Events first: every property read below is then either current or
+    // followed by a PropertyNotify, so nothing needs reading twice.
+    SelectClientEvents(w);
+
+    if (ShapesSupported)
+        XShapeSelectInput(dpy, w, ShapeNotifyMask);
+    // Everything the capture reads, asked for at once. The attributes carry
+    // the geometry; a client that is gone has none.
+    CaptureReads reads(w);
+    if (!reads.Exists())
+        return nullptr;
+    t->attributes = reads.Attributes();
+    int gx = 0, gy = 0, gw = 0, gh = 0, gbw = 0;
+
+    ReadNames(t.get());
+    ReadClientHints(t.get(), reads);
+    // Every decoration, until SelectDecor chooses.
+    t->flags |= HAS_HANDLES | HAS_TITLE;
+    t->title_height = Scr.TitleHeight + t->frame_border;
+    StyleLookup style = LookUpStyle(t.get());
+    ChooseDecorations(t.get(), style);
+    ChooseIconFile(t.get(), style);
 
     GetWindowSizeHints(t.get());
-    t->frame_width = t->client_width() + 2 * t->handle_width;
-    t->frame_height = t->client_height() + t->title_height + 2 * t->handle_width;
-    ConstrainSize(t.get(), &t->frame_width, &t->frame_height);
+    FrameSizeAroundClient(t.get());
 
     int desk = style.desk;
     if (DeskFromCommand(w, desk)) {
@@ -508,8 +547,9 @@ ManagedWindow* AddWindow(Window w)
 
     // The client sits at (0, 0) of its parent, which redirects its
     // configure requests, so its root position follows from the frame's.
-    tw->x_gravity_offset -= tw->frame_x + tw->frame_border;
-    tw->y_gravity_offset -= tw->frame_y + tw->frame_border;
+    const Point inside = DecorOf(tw).Inside(tw->frame_x, tw->frame_y);
+    tw->x_gravity_offset -= inside.x;
+    tw->y_gravity_offset -= inside.y;
 
     if (tw->flags & IS_CLICK_TO_FOCUS)
         GrabFocusButtons(tw);

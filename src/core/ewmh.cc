@@ -25,6 +25,7 @@
 #include "core/add_window.h"
 #include "core/client_props.h"
 #include "core/events.h"
+#include "core/lifecycle.h"
 #include "core/ortz.h"
 #include "decor/frame.h"
 #include "desktop/virtual.h"
@@ -297,9 +298,11 @@ void FrameExtents(const ManagedWindow* t, const NetWindow* nw, long out[4])
         std::fill(out, out + 4, 0);
         return;
     }
-    const long side = t->handle_width + t->frame_border;
-    out[0] = out[1] = out[3] = side;
-    out[2] = side + t->title_height;
+    const Extents e = DecorOf(t).Sides();
+    out[0] = e.left;
+    out[1] = e.right;
+    out[2] = e.top;
+    out[3] = e.bottom;
 }
 
 std::vector<long> AllowedActions(const ManagedWindow* t)
@@ -571,9 +574,8 @@ void SetFullscreen(ManagedWindow* t, NetWindow& nw, bool on)
         const int cx = t->frame_x + t->frame_width / 2, cy = t->frame_y + t->frame_height / 2;
         const int px = FloorDiv(cx, W) * W, py = FloorDiv(cy, H) * H;
         const Monitor& m = MonitorAt(cx - px, cy - py);
-        const int hl = t->handle_width, fb = t->frame_border, th = t->title_height;
-        SetupFrame(t, px + m.x - fb - hl, py + m.y - fb - hl - th, m.width + 2 * hl,
-                   m.height + th + 2 * hl, true);
+        const Rect f = DecorOf(t).FrameAround({px + m.x, py + m.y, m.width, m.height});
+        SetupFrame(t, f.x, f.y, f.width, f.height, true);
         SetStaysOnTop(t, true);
         RaiseWindow(t);
         KeepOnTop();
@@ -653,11 +655,9 @@ uint32_t StateBit(long atom)
 // Runs the configure-request path with a request made up from a message,
 // so that gravity, frames and stacking are done as for the real thing.
 void AsConfigureRequest(ManagedWindow* t, unsigned long mask, int x, int y, int w, int h,
-                        Window sibling, int detail)
+                        Window sibling, int detail, int gravity)
 {
-    XEvent saved = Event;
-    Event = XEvent{};
-    XConfigureRequestEvent& cre = Event.xconfigurerequest;
+    XConfigureRequestEvent cre{};
     cre.type = ConfigureRequest;
     cre.display = dpy;
     cre.parent = Scr.Root;
@@ -670,8 +670,7 @@ void AsConfigureRequest(ManagedWindow* t, unsigned long mask, int x, int y, int 
     cre.above = sibling;
     cre.detail = detail;
     cre.value_mask = mask;
-    HandleConfigureRequest();
-    Event = saved;
+    ConfigureClient(t, cre, gravity);
 }
 
 void MoveResizeWindow(ManagedWindow* t, const XClientMessageEvent& cm)
@@ -690,18 +689,13 @@ void MoveResizeWindow(ManagedWindow* t, const XClientMessageEvent& cm)
         return;
     // A gravity of 0 means the window's own; other valid ones stand in for it
     // during this request.
-    const long gravity = flags & 0xff;
-    const long saved_flags = t->size_hints.flags;
-    const int saved_gravity = t->size_hints.win_gravity;
-    if (gravity >= NorthWestGravity && gravity <= StaticGravity) {
-        t->size_hints.win_gravity = static_cast<int>(gravity);
-        t->size_hints.flags |= PWinGravity;
-    }
+    const long asked = flags & 0xff;
+    const int gravity = asked >= NorthWestGravity && asked <= StaticGravity
+                            ? static_cast<int>(asked)
+                            : WindowGravity(t);
     AsConfigureRequest(t, mask, static_cast<int32_t>(cm.data.l[1]),
                        static_cast<int32_t>(cm.data.l[2]), static_cast<int32_t>(cm.data.l[3]),
-                       static_cast<int32_t>(cm.data.l[4]), None, Above);
-    t->size_hints.flags = saved_flags;
-    t->size_hints.win_gravity = saved_gravity;
+                       static_cast<int32_t>(cm.data.l[4]), None, Above, gravity);
 }
 
 void StartMoveResize(ManagedWindow* t, const XClientMessageEvent& cm)
@@ -739,7 +733,7 @@ void Restack(ManagedWindow* t, const XClientMessageEvent& cm)
             return;  // a sibling that is not a managed client means nothing here
         mask |= CWSibling;
     }
-    AsConfigureRequest(t, mask, 0, 0, 1, 1, sibling, static_cast<int>(detail));
+    AsConfigureRequest(t, mask, 0, 0, 1, 1, sibling, static_cast<int>(detail), WindowGravity(t));
 }
 
 // The extents the window would get if it were captured now.

@@ -245,6 +245,11 @@ void HandleConfigureRequest()
         return;
     }
 
+    ConfigureClient(t, cre, WindowGravity(t));
+}
+
+void ConfigureClient(ManagedWindow* t, const XConfigureRequestEvent& cre, int gravity)
+{
     if (cre.value_mask & CWStackMode) {
         XWindowChanges xwc{};
         ManagedWindow* sibling = (cre.value_mask & CWSibling) ? FindWindowRecord(cre.above) : nullptr;
@@ -269,32 +274,29 @@ void HandleConfigureRequest()
     }
 
     // A requested position is that of the client's reference point for its
-    // win_gravity (ICCCM), as at capture; an axis the request leaves out
-    // keeps the frame's reference point, so a new size alone keeps it too.
-    const int gravity = WindowGravity(t);
-    const int hl = t->handle_width;
-    GravityPoint ref =
-        FrameReference(t, gravity, t->frame_x, t->frame_y, t->frame_width, t->frame_height);
+    // win_gravity (ICCCM); an axis the request leaves out keeps the frame's
+    // reference point, so a new size alone keeps it too.
+    const Decor d = DecorOf(t);
+    Point ref = FrameReference(d, gravity, FrameRect(t));
     if (cre.value_mask & CWBorderWidth)
         t->old_border_width = cre.border_width;  // the client itself keeps border 0
+    const int bw = t->old_border_width;
     const int cw = (cre.value_mask & CWWidth) ? cre.width : t->client_width();
     const int ch = (cre.value_mask & CWHeight) ? cre.height : t->client_height();
-    const GravityPoint asked =
-        ClientReference(t, gravity, cre.x, cre.y, cw, ch, t->old_border_width);
+    const Point asked = ClientReference(gravity, {cre.x, cre.y, cw, ch}, bw);
     if (cre.value_mask & CWX)
         ref.x = asked.x;
     if (cre.value_mask & CWY)
         ref.y = asked.y;
-    const int w = cw + 2 * hl, h = ch + t->title_height + 2 * hl;
-    int x, y;
-    FrameAtReference(t, gravity, ref, w, h, &x, &y);
-    SetupFrame(t, x, y, w, h, false);
+    const int w = d.FrameWidth(cw), h = d.FrameHeight(ch);
+    const Point at = FrameAtReference(d, gravity, ref, w, h);
+    SetupFrame(t, at.x, at.y, w, h, false);
     // Released, the client goes where it believes it is: the offsets are
     // taken from the frame's inside origin, as capture takes them.
-    int cx, cy;
-    ClientAtReference(t, gravity, ref, cw, ch, t->old_border_width, &cx, &cy);
-    t->x_gravity_offset = cx - (t->frame_x + t->frame_border);
-    t->y_gravity_offset = cy - (t->frame_y + t->frame_border);
+    const Point client = ClientAtReference(gravity, ref, cw, ch, bw);
+    const Point inside = d.Inside(t->frame_x, t->frame_y);
+    t->x_gravity_offset = client.x - inside.x;
+    t->y_gravity_offset = client.y - inside.y;
     KeepOnTop();
 }
 
@@ -408,11 +410,9 @@ void HandleShapeNotify()
 // the client's position inside its parent.
 static void ReturnToRoot(ManagedWindow* t, int x, int y, bool restart)
 {
-    // From frame coordinates to the root's: the frame's inside origin lies
-    // one frame border in from its position.
-    int rx = t->frame_x + t->frame_border + x, ry = t->frame_y + t->frame_border + y;
-    rx += t->x_gravity_offset;
-    ry += t->y_gravity_offset;
+    // From frame coordinates to the root's.
+    const Point inside = DecorOf(t).Inside(t->frame_x, t->frame_y);
+    int rx = inside.x + x + t->x_gravity_offset, ry = inside.y + y + t->y_gravity_offset;
 
     if (!restart) {
         // Bring a frame that lies off the screen (another page) back onto it.

@@ -11,6 +11,12 @@ struct ManagedWindow;
 // blackout window to keep above the windows it maps.
 void HandleMapRequestKeepRaised(Window keep_raised);
 
+// Carries out a managed client's request to restack, move or resize (the
+// parts cre's value mask names), placing the frame by ICCCM gravity: the
+// ConfigureRequest handler passes the window's own, a _NET_MOVERESIZE_WINDOW
+// message may name another. Only the request's own fields are read.
+void ConfigureClient(ManagedWindow* tmp_win, const XConfigureRequestEvent& cre, int gravity);
+
 // Gives the client back to the root where it asked to be (frame position
 // plus the gravity offsets), with its own border width. Without restart an
 // off-screen position is wrapped back onto the screen, and the server is

@@ -1,6 +1,5 @@
 // Frame layout: SetupFrame is the one routine that gives a managed window a
-// new position or size; SetShape keeps a shaped client's frame in step; the
-// gravity helpers turn a client's own idea of its place into a frame's.
+// new position or size; SetShape keeps a shaped client's frame in step.
 #include "decor/frame.h"
 
 #include <X11/Xlib.h>
@@ -121,11 +120,14 @@ void SetupFrame(ManagedWindow* t, int x, int y, int w, int h, bool send_configur
             PlaceHandles(t, w, h);
     }
 
-    const int th = t->title_height;
-    t->client_width() = w - 2 * hl;
-    t->client_height() = h - th - 2 * hl;
-    XResizeWindow(dpy, t->client_window, XSize(t->client_width()), XSize(t->client_height()));
-    Place(t->client_parent, hl - fb, hl + th - fb, t->client_width(), t->client_height());
+    // The title height as now stored: a resize above may have changed it.
+    const Decor d = DecorOf(t);
+    const Rect client = d.ClientIn({x, y, w, h});
+    t->client_width() = client.width;
+    t->client_height() = client.height;
+    XResizeWindow(dpy, t->client_window, XSize(client.width), XSize(client.height));
+    const Point at = d.ClientOffset();
+    Place(t->client_parent, at.x - fb, at.y - fb, client.width, client.height);
 
     t->frame_x = x;
     t->frame_y = y;
@@ -146,10 +148,12 @@ void SetupFrame(ManagedWindow* t, int x, int y, int w, int h, bool send_configur
         client_event.xconfigure.display = dpy;
         client_event.xconfigure.event = t->client_window;
         client_event.xconfigure.window = t->client_window;
-        client_event.xconfigure.x = x + hl;
-        client_event.xconfigure.y = y + th + hl;
-        client_event.xconfigure.width = w - 2 * hl;
-        client_event.xconfigure.height = h - 2 * hl - th;
+        // The client and its parent's border, as one window with that
+        // border: its inside is where the client is.
+        client_event.xconfigure.x = client.x - fb;
+        client_event.xconfigure.y = client.y - fb;
+        client_event.xconfigure.width = client.width;
+        client_event.xconfigure.height = client.height;
         client_event.xconfigure.border_width = fb;
         client_event.xconfigure.above = t->frame_window.get();
         client_event.xconfigure.override_redirect = False;
@@ -158,108 +162,31 @@ void SetupFrame(ManagedWindow* t, int x, int y, int w, int h, bool send_configur
     BroadcastConfig(WindowConfigured, t);
 }
 
-namespace {
+Decor DecorOf(const ManagedWindow* t) { return {t->handle_width, t->title_height, t->frame_border}; }
 
-// Where a gravity anchors each axis: -1 the left (top) edge, 0 the middle,
-// 1 the right (bottom) edge; Static anchors the client area instead.
-struct Anchor {
-    int x, y;
-    bool client_area;
-};
-
-Anchor AnchorOf(int gravity)
+Rect FrameRect(const ManagedWindow* t)
 {
-    static constexpr Anchor table[] = {
-        {-1, -1, false},  // Forget means nothing for a window: the default
-        {-1, -1, false},  // NorthWest
-        {0, -1, false},   // North
-        {1, -1, false},   // NorthEast
-        {-1, 0, false},   // West
-        {0, 0, false},    // Center
-        {1, 0, false},    // East
-        {-1, 1, false},   // SouthWest
-        {0, 1, false},    // South
-        {1, 1, false},    // SouthEast
-        {0, 0, true},     // Static
-    };
-    if (gravity < 0 || gravity > StaticGravity)
-        gravity = NorthWestGravity;
-    return table[gravity];
+    return {t->frame_x, t->frame_y, t->frame_width, t->frame_height};
 }
-
-// How far the anchored point lies from the start of a span of size s. The
-// same rounding both ways keeps a point where it was through any number of
-// size changes.
-int Along(int anchor, int s) { return anchor < 0 ? 0 : anchor == 0 ? s / 2 : s; }
-
-// The client area's offset from the frame's outer corner.
-int InnerX(const ManagedWindow* t) { return t->frame_border + t->handle_width; }
-int InnerY(const ManagedWindow* t) { return InnerX(t) + t->title_height; }
-
-}  // namespace
 
 int WindowGravity(const ManagedWindow* t)
 {
     return (t->size_hints.flags & PWinGravity) ? t->size_hints.win_gravity : NorthWestGravity;
 }
 
-GravityPoint ClientReference(const ManagedWindow*, int gravity, int x, int y, int w, int h, int bw)
-{
-    const Anchor a = AnchorOf(gravity);
-    if (a.client_area)
-        return {x + bw, y + bw};
-    return {x + Along(a.x, w + 2 * bw), y + Along(a.y, h + 2 * bw)};
-}
-
-GravityPoint FrameReference(const ManagedWindow* t, int gravity, int frame_x, int frame_y,
-                            int frame_w, int frame_h)
-{
-    const Anchor a = AnchorOf(gravity);
-    if (a.client_area)
-        return {frame_x + InnerX(t), frame_y + InnerY(t)};
-    const int fb2 = 2 * t->frame_border;
-    return {frame_x + Along(a.x, frame_w + fb2), frame_y + Along(a.y, frame_h + fb2)};
-}
-
-void FrameAtReference(const ManagedWindow* t, int gravity, GravityPoint r, int frame_w,
-                      int frame_h, int* frame_x, int* frame_y)
-{
-    const Anchor a = AnchorOf(gravity);
-    if (a.client_area) {
-        *frame_x = r.x - InnerX(t);
-        *frame_y = r.y - InnerY(t);
-        return;
-    }
-    const int fb2 = 2 * t->frame_border;
-    *frame_x = r.x - Along(a.x, frame_w + fb2);
-    *frame_y = r.y - Along(a.y, frame_h + fb2);
-}
-
-void ClientAtReference(const ManagedWindow*, int gravity, GravityPoint r, int w, int h, int bw,
-                       int* x, int* y)
-{
-    const Anchor a = AnchorOf(gravity);
-    if (a.client_area) {
-        *x = r.x - bw;
-        *y = r.y - bw;
-        return;
-    }
-    *x = r.x - Along(a.x, w + 2 * bw);
-    *y = r.y - Along(a.y, h + 2 * bw);
-}
-
 void SetShape(ManagedWindow* t, int w)
 {
     if (!ShapesSupported)
         return;
-    const int hl = t->handle_width;
-    XShapeCombineShape(dpy, t->frame_window.get(), ShapeBounding, hl, t->title_height + hl,
-                       t->client_window, ShapeBounding, ShapeSet);
+    const Decor d = DecorOf(t);
+    const Point at = d.ClientOffset();
+    XShapeCombineShape(dpy, t->frame_window.get(), ShapeBounding, at.x, at.y, t->client_window,
+                       ShapeBounding, ShapeSet);
     if (t->title_window) {
         XRectangle rect;
-        rect.x = static_cast<short>(XPos(hl));
+        rect.x = static_cast<short>(XPos(d.handle));
         rect.y = static_cast<short>(XPos(t->title_y));
-        rect.width = static_cast<unsigned short>(XSize(w - 2 * hl + t->frame_border));
+        rect.width = static_cast<unsigned short>(XSize(d.ClientWidth(w) + d.border));
         rect.height = static_cast<unsigned short>(XSize(t->title_height));
         XShapeCombineRectangles(dpy, t->frame_window.get(), ShapeBounding, 0, 0, &rect, 1,
                                 ShapeUnion, Unsorted);

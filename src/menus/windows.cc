@@ -11,6 +11,7 @@
 #include "lib/strutils.h"
 #include "menus/menus.h"
 #include "modules/module.h"
+#include "ops/resize.h"
 
 namespace {
 
@@ -95,15 +96,11 @@ std::string Signed(int v)
 // the client's resize increments.
 std::string GeometryText(const ManagedWindow* t)
 {
-    const XSizeHints& h = t->size_hints;
-    int inc_w = h.width_inc > 0 ? h.width_inc : 1;
-    int inc_h = h.height_inc > 0 ? h.height_inc : 1;
-    int w = (t->frame_width - 2 * t->handle_width - h.base_width) / inc_w;
-    int ht = (t->frame_height - t->title_height - 2 * t->handle_width - h.base_height) / inc_h;
+    const Point size = SizeInIncrements(t, t->frame_width, t->frame_height);
     bool iconified = t->flags & IS_ICONIFIED;
     std::string text = iconified ? "(" : "";
     text += std::to_string(t->desk) + ":" + Signed(t->frame_x) + Signed(t->frame_y) + "x" +
-            std::to_string(w) + "x" + std::to_string(ht);
+            std::to_string(size.x) + "x" + std::to_string(size.y);
     if (iconified)
         text += ")";
     return text;

@@ -14,25 +14,11 @@
 #include "core/client_props.h"
 #include "core/ewmh.h"
 #include "core/ortz.h"
+#include "decor/frame.h"
 #include "desktop/monitors.h"
 #include "desktop/virtual.h"
 #include "ops/free_spot.h"
 #include "ops/move.h"
-
-// Sign of the anchoring per axis, by ICCCM win_gravity.
-static void GravityOffsets(const ManagedWindow* t, int& gx, int& gy)
-{
-    static constexpr int table[11][2] = {
-        {0, 0}, {-1, -1}, {0, -1}, {1, -1}, {-1, 0}, {0, 0}, {1, 0}, {-1, 1}, {0, 1}, {1, 1}, {0, 0},
-    };
-    int g = (t->size_hints.flags & PWinGravity) ? t->size_hints.win_gravity : NorthWestGravity;
-    if (g < 0 || g > 10) {
-        gx = gy = 0;
-        return;
-    }
-    gx = table[g][0];
-    gy = table[g][1];
-}
 
 // The desk of the window's group or of the window it is transient for, and
 // WM_DESKTOP (left by a restart), each later rule winning.
@@ -80,8 +66,9 @@ void SmartPlacement(const ManagedWindow* t, const Monitor& m, int width, int hei
     for (const ManagedWindow* o = Scr.OrtzRoot.next; o; o = o->next) {
         if (o == t || o->desk != Scr.CurrentDesk || (o->flags & IS_ICONIFIED))
             continue;
-        frames.push_back({o->frame_x - m.x, o->frame_y - m.y, o->frame_width + 2 * o->frame_border,
-                          o->frame_height + 2 * o->frame_border});
+        const Decor d = DecorOf(o);
+        frames.push_back({o->frame_x - m.x, o->frame_y - m.y, d.OuterWidth(o->frame_width),
+                          d.OuterHeight(o->frame_height)});
     }
     const Spot spot = FirstFreeSpot(frames, width, height, m.width, m.height);
     *x = spot.x < 0 ? -1 : spot.x + m.x;
@@ -104,16 +91,14 @@ static void NextCascadeSpot(const Monitor& m, int& x, int& y)
 
 // The position the client asked for, adjusted for its gravity: a window
 // anchored at the bottom or right keeps that edge where it asked.
-static bool KeepRequestedPosition(ManagedWindow* t, int gx, int gy)
+static bool KeepRequestedPosition(ManagedWindow* t)
 {
     t->x_gravity_offset = t->client_x();
     t->y_gravity_offset = t->client_y();
-    t->client_y() -= gy * (t->frame_border - t->old_border_width);
-    t->client_x() -= gx * (t->frame_border - t->old_border_width);
-    if (gy > 0)
-        t->client_y() -= 2 * t->handle_width + t->title_height;
-    if (gx > 0)
-        t->client_x() -= 2 * t->handle_width;
+    const Point placed = CaptureKeep(DecorOf(t), WindowGravity(t), t->client_x(), t->client_y(),
+                                     t->old_border_width);
+    t->client_x() = placed.x;
+    t->client_y() = placed.y;
     return true;
 }
 
@@ -150,8 +135,6 @@ static bool PlaceByHand(ManagedWindow* t, int& x, int& y)
 
 bool PlaceWindow(ManagedWindow* t, uint32_t style_bits, int style_desk)
 {
-    int gx, gy;
-    GravityOffsets(t, gx, gy);
     t->desk = ChooseDesk(t, style_bits, style_desk);
     // A new window is shown where it lives, unless its style says to leave
     // the desk alone; windows captured at start-up never move the desk.
@@ -165,10 +148,10 @@ bool PlaceWindow(ManagedWindow* t, uint32_t style_bits, int style_desk)
                       (t->wm_hints && (t->wm_hints->flags & StateHint) &&
                        t->wm_hints->initial_state == IconicState);
     if (keep)
-        return KeepRequestedPosition(t, gx, gy);
+        return KeepRequestedPosition(t);
 
-    const int fw = t->frame_width + 2 * t->frame_border;
-    const int fh = t->frame_height + 2 * t->frame_border;
+    const Decor d = DecorOf(t);
+    const int fw = d.OuterWidth(t->frame_width), fh = d.OuterHeight(t->frame_height);
     int x = -1, y = -1;
     // Placement runs on the pointer's monitor, as if it were the screen,
     // less the strips panels reserve.
@@ -178,22 +161,23 @@ bool PlaceWindow(ManagedWindow* t, uint32_t style_bits, int style_desk)
             SmartPlacement(t, m, fw, fh, &x, &y);
         if (x < 0)
             NextCascadeSpot(m, x, y);
-        const int bw = t->old_border_width, fb = t->frame_border, hl = t->handle_width;
+        const int bw = t->old_border_width;
         t->client_x() = x - bw;
         t->client_y() = y - bw;
-        const int frame_x = t->client_x() + bw - fb, frame_y = t->client_y() + bw - fb;
+        const int frame_x = d.FrameFromPlaced(t->client_x(), bw);
+        const int frame_y = d.FrameFromPlaced(t->client_y(), bw);
         // A window that would cross the right or bottom edge is pushed back.
         const int right = m.x + m.width, bottom = m.y + m.height;
-        if (frame_x + t->frame_width + 2 * hl > right) {
-            t->client_x() = right - t->client_width() - bw + fb - 2 * hl;
+        if (frame_x + t->frame_width + d.ExtraWidth() > right) {
+            t->client_x() = d.PlacedFromFrame(right - d.FrameWidth(t->client_width()), bw);
             Scr.randomx = 0;
         }
-        if (frame_y + 2 * hl + t->title_height + t->frame_height > bottom) {
-            t->client_y() = bottom - t->client_height() - bw + fb - t->title_height - 2 * hl;
+        if (frame_y + t->frame_height + d.ExtraHeight() > bottom) {
+            t->client_y() = d.PlacedFromFrame(bottom - d.FrameHeight(t->client_height()), bw);
             Scr.randomy = 0;
         }
-        t->x_gravity_offset = t->client_x() - fb;
-        t->y_gravity_offset = t->client_y() - fb;
+        t->x_gravity_offset = t->client_x() - d.border;
+        t->y_gravity_offset = t->client_y() - d.border;
         return true;
     }
 
@@ -201,8 +185,8 @@ bool PlaceWindow(ManagedWindow* t, uint32_t style_bits, int style_desk)
         SmartPlacement(t, m, fw, fh, &x, &y);
     if (x < 0 && !PlaceByHand(t, x, y))
         return false;
-    t->client_x() = x - t->old_border_width + t->frame_border;
-    t->client_y() = y - t->old_border_width + t->frame_border;
+    t->client_x() = d.PlacedFromFrame(x, t->old_border_width);
+    t->client_y() = d.PlacedFromFrame(y, t->old_border_width);
     t->x_gravity_offset = x;
     t->y_gravity_offset = y;
     return true;

@@ -5,6 +5,7 @@
 #include <X11/keysym.h>
 
 #include <algorithm>
+#include <climits>
 #include <cstdint>
 #include <cstdio>
 #include <optional>
@@ -41,15 +42,15 @@ void ConstrainSize(const ManagedWindow* tmp_win, int* widthp, int* heightp)
     // whatever the client put in its hints.
     using i64 = int64_t;
     const XSizeHints& h = tmp_win->size_hints;
-    const i64 hl = tmp_win->handle_width, th = tmp_win->title_height;
+    const Decor d = DecorOf(tmp_win);
     // Capture normalises the hints; stay safe if a caller did not.
     const i64 width_inc = h.width_inc > 0 ? h.width_inc : 1;
     const i64 height_inc = h.height_inc > 0 ? h.height_inc : 1;
     const i64 min_width = h.min_width, min_height = h.min_height;
     const i64 max_width = h.max_width, max_height = h.max_height;
 
-    i64 dw = *widthp - 2 * hl;
-    i64 dh = *heightp - 2 * hl - th;
+    i64 dw = i64{*widthp} - d.ExtraWidth();
+    i64 dh = i64{*heightp} - d.ExtraHeight();
     if (dw < min_width)
         dw = min_width;
     if (dh < min_height)
@@ -104,10 +105,23 @@ void ConstrainSize(const ManagedWindow* tmp_win, int* widthp, int* heightp)
     }
     // What X can hold: a frame of at most 32767 pixels, a client of at least 1.
     constexpr i64 kLargest = 32767;
-    dw = std::clamp<i64>(dw, 1, std::max<i64>(1, kLargest - 2 * hl));
-    dh = std::clamp<i64>(dh, 1, std::max<i64>(1, kLargest - 2 * hl - th));
-    *widthp = static_cast<int>(std::clamp<i64>(dw + 2 * hl, 1, kLargest));
-    *heightp = static_cast<int>(std::clamp<i64>(dh + th + 2 * hl, 1, kLargest));
+    dw = std::clamp<i64>(dw, 1, std::max<i64>(1, kLargest - d.ExtraWidth()));
+    dh = std::clamp<i64>(dh, 1, std::max<i64>(1, kLargest - d.ExtraHeight()));
+    *widthp = static_cast<int>(std::clamp<i64>(dw + d.ExtraWidth(), 1, kLargest));
+    *heightp = static_cast<int>(std::clamp<i64>(dh + d.ExtraHeight(), 1, kLargest));
+}
+
+Point SizeInIncrements(const ManagedWindow* t, int frame_w, int frame_h)
+{
+    const XSizeHints& h = t->size_hints;
+    const Decor d = DecorOf(t);
+    // Wide, whatever the caller's sizes and the client's hints.
+    const long long width_inc = h.width_inc > 0 ? h.width_inc : 1;
+    const long long height_inc = h.height_inc > 0 ? h.height_inc : 1;
+    const long long w = (int64_t{d.ClientWidth(frame_w)} - h.base_width) / width_inc;
+    const long long ht = (int64_t{d.ClientHeight(frame_h)} - h.base_height) / height_inc;
+    return {static_cast<int>(std::clamp<long long>(w, INT_MIN, INT_MAX)),
+            static_cast<int>(std::clamp<long long>(ht, INT_MIN, INT_MAX))};
 }
 
 void DisplaySize(const ManagedWindow* tmp_win, int width, int height, bool first)
@@ -116,14 +130,9 @@ void DisplaySize(const ManagedWindow* tmp_win, int width, int height, bool first
         return;
     last_width = width;
     last_height = height;
-    const XSizeHints& h = tmp_win->size_hints;
-    const long long width_inc = h.width_inc > 0 ? h.width_inc : 1;
-    const long long height_inc = h.height_inc > 0 ? h.height_inc : 1;
-    const long long hl = tmp_win->handle_width;
-    const long long w = (width - 2 * hl - h.base_width) / width_inc;
-    const long long hgt = (height - tmp_win->title_height - 2 * hl - h.base_height) / height_inc;
+    const Point steps = SizeInIncrements(tmp_win, width, height);
     char text[64];
-    snprintf(text, sizeof text, " %4lld x %-4lld ", w, hgt);
+    snprintf(text, sizeof text, " %4d x %-4d ", steps.x, steps.y);
     // The window is as wide as 13 characters of the widest digits.
     text[13] = '\0';
     DrawSizeWindowText(text, first);
@@ -333,8 +342,9 @@ void resize_window(XEvent* eventp, Window w, ManagedWindow* tmp_win, int context
                            CapButt, JoinMiter);
 
     if (n == 2) {
-        int width = ClampSize(ArgPixels(val1, unit1) + 2LL * hl);
-        int height = ClampSize(ArgPixels(val2, unit2) + 2LL * hl + tmp_win->title_height);
+        const Decor d = DecorOf(tmp_win);
+        int width = ClampSize(ArgPixels(val1, unit1) + d.ExtraWidth());
+        int height = ClampSize(ArgPixels(val2, unit2) + d.ExtraHeight());
         ConstrainSize(tmp_win, &width, &height);
         SetupFrame(tmp_win, tmp_win->frame_x, tmp_win->frame_y, width, height, false);
         return;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "config/functions.h"
+#include "decor/geometry.h"
 
 struct ManagedWindow;
 
@@ -18,6 +19,9 @@ CommandFn resize_window;
 
 // One step of a resize drag with the pointer at root (x, y).
 void DoResize(int x, int y, ManagedWindow* tmp_win);
+
+// A frame size in the client's own units: increments over the base size.
+Point SizeInIncrements(const ManagedWindow* tmp_win, int frame_w, int frame_h);
 
 // Shows a frame size in the client's own units (increments over the base
 // size) in the size window; first redraws its relief.

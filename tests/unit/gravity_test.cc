@@ -3,49 +3,40 @@
 
 #include <X11/Xutil.h>
 
-#include "core/ortz.h"
-#include "decor/frame.h"
+#include "decor/geometry.h"
 
 namespace {
 
 // Handles 5, title 23, and a one-pixel frame line, so that every term of
 // the frame's outer size shows in the results.
-ManagedWindow Framed()
-{
-    ManagedWindow t;
-    t.handle_width = 5;
-    t.title_height = 23;
-    t.frame_border = 1;
-    return t;
-}
+constexpr Decor Framed() { return {5, 23, 1}; }
 
-struct Rect {
-    int x, y, w, h;  // outer: what the screen shows
+struct Outer {
+    int x, y, w, h;  // what the screen shows
 };
 
 // The unframed client at (x, y) with client size w x h and border bw; its
 // frame, placed by its gravity.
 struct Placed {
-    Rect client, frame;
+    Outer client, frame;
     int area_x, area_y;  // the client area inside the frame
 };
 
-Placed Place(const ManagedWindow& t, int gravity, int x, int y, int w, int h, int bw)
+Placed Place(const Decor& t, int gravity, int x, int y, int w, int h, int bw)
 {
-    const GravityPoint r = ClientReference(&t, gravity, x, y, w, h, bw);
-    const int fw = w + 2 * t.handle_width, fh = h + t.title_height + 2 * t.handle_width;
-    int fx, fy;
-    FrameAtReference(&t, gravity, r, fw, fh, &fx, &fy);
-    const int fb = t.frame_border;
+    const Point r = ClientReference(gravity, {x, y, w, h}, bw);
+    const int fw = w + 2 * t.handle, fh = h + t.title + 2 * t.handle;
+    const Point f = FrameAtReference(t, gravity, r, fw, fh);
+    const int fb = t.border;
     return {{x, y, w + 2 * bw, h + 2 * bw},
-            {fx, fy, fw + 2 * fb, fh + 2 * fb},
-            fx + fb + t.handle_width,
-            fy + fb + t.handle_width + t.title_height};
+            {f.x, f.y, fw + 2 * fb, fh + 2 * fb},
+            f.x + fb + t.handle,
+            f.y + fb + t.handle + t.title};
 }
 
 TEST(Gravity, TheFramePutsTheNamedPointWhereTheClientHadIt)
 {
-    const ManagedWindow t = Framed();
+    const Decor t = Framed();
     const int bw = 3, w = 201, h = 99;  // odd, so that a centre needs rounding
     struct Case {
         int gravity;
@@ -74,7 +65,7 @@ TEST(Gravity, TheFramePutsTheNamedPointWhereTheClientHadIt)
 
 TEST(Gravity, StaticKeepsTheClientAreaInPlace)
 {
-    const ManagedWindow t = Framed();
+    const Decor t = Framed();
     const Placed p = Place(t, StaticGravity, 300, 200, 201, 99, 3);
     EXPECT_EQ(p.area_x, 303);
     EXPECT_EQ(p.area_y, 203);
@@ -82,21 +73,23 @@ TEST(Gravity, StaticKeepsTheClientAreaInPlace)
 
 TEST(Gravity, SizeChangesKeepTheFramesReferencePoint)
 {
-    const ManagedWindow t = Framed();
+    const Decor t = Framed();
     const int sizes[][2] = {{200, 100}, {201, 101}, {57, 3}, {400, 333}, {1, 1}, {200, 100}};
     for (int gravity = ForgetGravity; gravity <= StaticGravity; ++gravity) {
         int fx = 400, fy = 300, fw = 210, fh = 133;  // the first size
-        const GravityPoint r0 = FrameReference(&t, gravity, fx, fy, fw, fh);
+        const Point r0 = FrameReference(t, gravity, {fx, fy, fw, fh});
         for (const auto& s : sizes) {
-            const GravityPoint r = FrameReference(&t, gravity, fx, fy, fw, fh);
-            fw = s[0] + 2 * t.handle_width;
-            fh = s[1] + t.title_height + 2 * t.handle_width;
-            FrameAtReference(&t, gravity, r, fw, fh, &fx, &fy);
+            const Point r = FrameReference(t, gravity, {fx, fy, fw, fh});
+            fw = s[0] + 2 * t.handle;
+            fh = s[1] + t.title + 2 * t.handle;
+            const Point f = FrameAtReference(t, gravity, r, fw, fh);
+            fx = f.x;
+            fy = f.y;
         }
         // Back at the first size, the frame is back where it started.
         EXPECT_EQ(fx, 400) << gravity;
         EXPECT_EQ(fy, 300) << gravity;
-        const GravityPoint r1 = FrameReference(&t, gravity, fx, fy, fw, fh);
+        const Point r1 = FrameReference(t, gravity, {fx, fy, fw, fh});
         EXPECT_EQ(r1.x, r0.x) << gravity;
         EXPECT_EQ(r1.y, r0.y) << gravity;
     }
@@ -104,13 +97,11 @@ TEST(Gravity, SizeChangesKeepTheFramesReferencePoint)
 
 TEST(Gravity, TheClientBelievesItIsWhereItAsked)
 {
-    const ManagedWindow t = Framed();
     for (int gravity = ForgetGravity; gravity <= StaticGravity; ++gravity) {
-        const GravityPoint r = ClientReference(&t, gravity, -17, 250, 123, 45, 2);
-        int x, y;
-        ClientAtReference(&t, gravity, r, 123, 45, 2, &x, &y);
-        EXPECT_EQ(x, -17) << gravity;
-        EXPECT_EQ(y, 250) << gravity;
+        const Point r = ClientReference(gravity, {-17, 250, 123, 45}, 2);
+        const Point c = ClientAtReference(gravity, r, 123, 45, 2);
+        EXPECT_EQ(c.x, -17) << gravity;
+        EXPECT_EQ(c.y, 250) << gravity;
     }
 }
 
