@@ -34,13 +34,13 @@ $(pkg-config --cflags x11 xext xpm xrandr x11-xcb xcb xcb-shape xft fontconfig)"
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
 sed -n 's/^ *"file": *"\(.*\)",\{0,1\} *$/\1/p' "$db" >"$tmp/known"
-printf '%s\n' "$files" | grep . | while read -r f; do
-    if grep -qxF "$root/$f" "$tmp/known"; then
-        printf '%s\n' "-p \"$build\" \"$f\""
+export tidy build root headers extra tmp
+printf '%s\n' "$files" | grep . | xargs -P "$(nproc)" -I{} sh -c '
+    if grep -qxF "$root/$1" "$tmp/known"; then
+        "$tidy" -quiet "-header-filter=$headers" -p "$build" "$1"
     else
-        printf '%s\n' "\"$f\" -- $extra"
-    fi
-done | xargs -P "$(nproc)" -L 1 "$tidy" -quiet "-header-filter=$headers" >"$tmp/out" 2>&1
+        "$tidy" -quiet "-header-filter=$headers" "$1" -- $extra
+    fi' sh {} >"$tmp/out" 2>&1
 
 # Each finding once (a header's come from every source that includes it),
 # relative to the tree.

@@ -71,7 +71,7 @@ def test_format_check_names_each_file_that_differs(tmp_path):
 
 def test_tidy_check_names_each_finding(tmp_path):
     shutil.copy(os.path.join(SOURCE_DIR, ".clang-tidy"), tmp_path)
-    for d in ("src", "bench", "build"):
+    for d in ("src", "bench", "fuzz", "build"):
         (tmp_path / d).mkdir()
     (tmp_path / "src" / "clean.cc").write_text(
         "#include <string>\n\nstd::string Greet(const std::string& who)\n{\n"
@@ -87,6 +87,9 @@ def test_tidy_check_names_each_finding(tmp_path):
         "unsigned long Total(const std::vector<std::string>& v)\n{\n"
         "    unsigned long n = 0;\n    for (std::string s : v)\n        n += s.size();\n"
         "    return n;\n}\n")
+    (tmp_path / "fuzz" / "copy.cc").write_text(
+        "#include <string>\n\nstd::string Keep(const std::string& s)\n{\n"
+        "    const std::string t = s;\n    return t.substr(1);\n}\n")
     db = [{"directory": str(tmp_path), "file": str(tmp_path / "src" / name),
            "command": f"c++ -std=c++20 -c src/{name} -o /dev/null"}
           for name in ("clean.cc", "faults.cc")]
@@ -97,5 +100,6 @@ def test_tidy_check_names_each_finding(tmp_path):
     found = sorted(line.split(": ")[0].rsplit(":", 1)[0] + " " + line.split("[")[-1].split(",")[0]
                    for line in r.stderr.splitlines()[:-1])
     assert found == ["bench/loop.cc:7 performance-for-range-copy",
+                     "fuzz/copy.cc:5 performance-unnecessary-copy-initialization",
                      "src/faults.cc:14 bugprone-use-after-move",
                      "src/faults.cc:6 bugprone-suspicious-semicolon"], r.stderr
