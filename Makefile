@@ -1,6 +1,7 @@
 # Ortzen: the two set-up commands and a few conveniences.
 #   make run    install what is missing, build, run the window manager
 #   make test   install what is missing, build, run the source checks and every test
+#   make check  the source checks alone: server grabs, format, clang-tidy
 #   make fuzz   build the fuzz targets and run each for FUZZ_SECONDS (default 30)
 BUILD ?= build
 ASAN_BUILD ?= build-asan
@@ -8,7 +9,7 @@ FUZZ_BUILD ?= build-fuzz
 FUZZ_SECONDS ?= 30
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: all deps build build-asan run test fuzz bench install package clean
+.PHONY: all deps build build-asan run check test fuzz bench install package clean
 
 all: build
 
@@ -26,8 +27,15 @@ build-asan: deps
 run: build
 	@./scripts/run.sh $(BUILD)/ortzen
 
+# clang-tidy reads the build's compile database.
+check: build
+	@./scripts/check-grabs.sh
+	@./scripts/check-format.sh
+	@./scripts/check-tidy.sh $(BUILD)
+
 test: build build-asan
 	@./scripts/check-grabs.sh
+	@./scripts/check-tidy.sh $(BUILD)
 	@./scripts/test.sh $(BUILD) $(ASAN_BUILD)
 
 fuzz: deps

@@ -7,7 +7,7 @@ PKGS="build-essential cmake pkg-config libx11-dev libx11-xcb-dev libxcb-shape0-d
 libxft-dev libfontconfig-dev fonts-dejavu-core \
 libgtest-dev libgmock-dev libbenchmark-dev \
 xvfb xserver-xephyr x11-apps x11-utils x11-xserver-utils xterm xdotool wmctrl tint2 openbox icewm imagemagick \
-python3-xlib python3-pytest python3-pytest-xdist clang libclang-rt-14-dev twm evilwm xfonts-base xfonts-75dpi xfonts-100dpi \
+python3-xlib python3-pytest python3-pytest-xdist clang libclang-rt-14-dev clang-format clang-tidy twm evilwm xfonts-base xfonts-75dpi xfonts-100dpi \
 pandoc man-db"
 
 missing=""

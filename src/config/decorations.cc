@@ -78,7 +78,7 @@ void GetOlHints(ManagedWindow* tmp_win)
         // The old form has three words with the window type first.
         Atom type = n == 3 ? attr.get()[0] : (n >= 2 ? attr.get()[1] : attr.get()[0]);
         if (type == _XA_OL_WT_BASE)
-            tmp_win->ol_hints = OL_DECOR_ALL;
+            tmp_win->ol_hints = OL_DECOR_ALL;  // NOLINT(bugprone-branch-clone): as unknown types
         else if (type == _XA_OL_WT_CMD)
             tmp_win->ol_hints = 0xe;
         else if (type == _XA_OL_WT_HELP)

@@ -264,12 +264,15 @@ extern XContext MenuContext;
 // Look up the managed-window record of any X window; none when unmanaged.
 ManagedWindow* FindWindowRecord(Window w);
 
-// Atoms, interned at start-up in this order.
+// Atoms, interned at start-up in this order. An underscore and a capital
+// begin names the language reserves; no system header uses this prefix.
+// NOLINTBEGIN(bugprone-reserved-identifier)
 extern Atom _XA_MIT_PRIORITY_COLORS, _XA_WM_CHANGE_STATE, _XA_WM_STATE, _XA_WM_COLORMAP_WINDOWS,
     _XA_WM_PROTOCOLS, _XA_WM_TAKE_FOCUS, _XA_WM_DELETE_WINDOW, _XA_WM_DESKTOP, _XA_MwmAtom,
     _XA_MOTIF_WM_INFO, _XA_OL_WIN_ATTR, _XA_OL_WT_BASE, _XA_OL_WT_CMD, _XA_OL_WT_HELP,
     _XA_OL_WT_NOTICE, _XA_OL_WT_OTHER, _XA_OL_DECOR_ADD, _XA_OL_DECOR_DEL, _XA_OL_DECOR_CLOSE,
     _XA_OL_DECOR_RESIZE, _XA_OL_DECOR_HEADER, _XA_OL_DECOR_ICON_NAME;
+// NOLINTEND(bugprone-reserved-identifier)
 
 // Start-up state shared with other subsystems.
 extern char** g_argv;

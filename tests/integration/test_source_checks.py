@@ -1,6 +1,7 @@
 """The source checks that `make test` runs before the tests: each passes on
 the tree and fails, naming file and line, on a tree that breaks its rule."""
 
+import json
 import os
 import shutil
 import subprocess
@@ -42,3 +43,63 @@ def test_grab_check_counts_the_calls_of_allowed_files(tmp_path):
     r = run_check(tmp_path)
     assert r.returncode == 1
     assert "src/lib/xutil.h: 3 grab calls" in r.stderr
+
+
+CHECK_FORMAT = os.path.join(SOURCE_DIR, "scripts", "check-format.sh")
+CHECK_TIDY = os.path.join(SOURCE_DIR, "scripts", "check-tidy.sh")
+
+
+def test_format_check_names_each_file_that_differs(tmp_path):
+    shutil.copy(os.path.join(SOURCE_DIR, ".clang-format"), tmp_path)
+    (tmp_path / "src").mkdir()
+    (tmp_path / "src" / "ok.cc").write_text(
+        "// A file as the tree writes it.\n#include \"ok.h\"\n\n"
+        "static int Twice(int n) { return 2 * n; }\n\n"
+        "int Sum(const int* v, int n)\n{\n    int s = 0;\n"
+        "    for (int i = 0; i < n; ++i)\n        s += Twice(v[i]);  // why, briefly\n"
+        "    return s;\n}\n")
+    (tmp_path / "src" / "ok.h").write_text("#pragma once\n\nint Sum(const int* v, int n);\n")
+    r = subprocess.run([CHECK_FORMAT, str(tmp_path)], capture_output=True, text=True, timeout=60)
+    assert r.returncode == 0, r.stderr
+    (tmp_path / "src" / "indent.cc").write_text("int f(int x)\n{\n  return x;\n}\n")
+    (tmp_path / "src" / "brace.h").write_text("inline int g(int x) {\n    return x;\n}\n")
+    r = subprocess.run([CHECK_FORMAT, str(tmp_path)], capture_output=True, text=True, timeout=60)
+    assert r.returncode == 1
+    named = sorted(line.split(": ")[0] for line in r.stderr.splitlines()[:-1])
+    assert named == ["src/brace.h", "src/indent.cc"]
+
+
+def test_tidy_check_names_each_finding(tmp_path):
+    shutil.copy(os.path.join(SOURCE_DIR, ".clang-tidy"), tmp_path)
+    for d in ("src", "bench", "fuzz", "build"):
+        (tmp_path / d).mkdir()
+    (tmp_path / "src" / "clean.cc").write_text(
+        "#include <string>\n\nstd::string Greet(const std::string& who)\n{\n"
+        "    return \"hello \" + who;\n}\n")
+    (tmp_path / "src" / "faults.cc").write_text(
+        "#include <string>\n#include <utility>\n\n"
+        "int Clamp(int x)\n{\n    if (x > 9);\n        x = 9;\n    return x;\n}\n\n"
+        "std::string Pair(std::string s)\n{\n    std::string t = std::move(s);\n"
+        "    return s + t;\n}\n")
+    # Not in the compile database: checked with the flags bench/ is built with.
+    (tmp_path / "bench" / "loop.cc").write_text(
+        "#include <string>\n#include <vector>\n\n"
+        "unsigned long Total(const std::vector<std::string>& v)\n{\n"
+        "    unsigned long n = 0;\n    for (std::string s : v)\n        n += s.size();\n"
+        "    return n;\n}\n")
+    (tmp_path / "fuzz" / "copy.cc").write_text(
+        "#include <string>\n\nstd::string Keep(const std::string& s)\n{\n"
+        "    const std::string t = s;\n    return t.substr(1);\n}\n")
+    db = [{"directory": str(tmp_path), "file": str(tmp_path / "src" / name),
+           "command": f"c++ -std=c++20 -c src/{name} -o /dev/null"}
+          for name in ("clean.cc", "faults.cc")]
+    (tmp_path / "build" / "compile_commands.json").write_text(json.dumps(db, indent=2))
+    r = subprocess.run([CHECK_TIDY, str(tmp_path / "build"), str(tmp_path)],
+                       capture_output=True, text=True, timeout=240)
+    assert r.returncode == 1, r.stderr
+    found = sorted(line.split(": ")[0].rsplit(":", 1)[0] + " " + line.split("[")[-1].split(",")[0]
+                   for line in r.stderr.splitlines()[:-1])
+    assert found == ["bench/loop.cc:7 performance-for-range-copy",
+                     "fuzz/copy.cc:5 performance-unnecessary-copy-initialization",
+                     "src/faults.cc:14 bugprone-use-after-move",
+                     "src/faults.cc:6 bugprone-suspicious-semicolon"], r.stderr
