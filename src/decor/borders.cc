@@ -224,9 +224,9 @@ void InitDecorationGCs()
     v.line_width = 0;
     v.fill_style = FillSolid;
     v.foreground = v.background = GetColor("black");
-    Scr.BlackEdgeGC = XCreateGC(dpy, Scr.Root, mask, &v);
-    Scr.WorkGC = XCreateGC(dpy, Scr.Root, GCFunction | GCPlaneMask | GCGraphicsExposures |
-                                              GCLineWidth, &v);
+    Scr.BlackEdgeGC = XGC(XCreateGC(dpy, Scr.Root, mask, &v));
+    Scr.WorkGC = XGC(XCreateGC(dpy, Scr.Root,
+                               GCFunction | GCPlaneMask | GCGraphicsExposures | GCLineWidth, &v));
 }
 
 void SetBorder(ManagedWindow* t, bool active, bool force, Window exposed_window)
