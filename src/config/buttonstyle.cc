@@ -47,7 +47,7 @@ void SetButtonStyle(XEvent*, Window, ManagedWindow*, int, const char* action, in
     }
     if (mask != None)
         XFreePixmap(dpy, mask);
-    ReplaceButtonPicture(number, pixmap);
+    ReplaceButtonPicture(number, XPixmap(pixmap));
     // Other sizes are shown cut to the button's size.
     if (xpm.width != 13 || xpm.height != 11)
         ortz_msg(ERR, "ButtonStyle", "Warning: XPM file isn't the right size");

@@ -43,10 +43,9 @@ const char* ReadColor(const char* rest, unsigned long& pixel)
 
 // Frees `gc` if it exists and makes it again with the decoration drawing
 // values; the menu font goes in when there is one.
-void RemakeGC(GC& gc, unsigned long fore, unsigned long back)
+void RemakeGC(XGC& gc, unsigned long fore, unsigned long back)
 {
-    if (gc)
-        XFreeGC(dpy, gc);
+    gc.reset();
     XGCValues v{};
     unsigned long mask = GCFunction | GCPlaneMask | GCGraphicsExposures | GCLineWidth |
                          GCForeground | GCBackground | GCFillStyle;
@@ -61,7 +60,7 @@ void RemakeGC(GC& gc, unsigned long fore, unsigned long back)
         v.font = Scr.StdFont.font->fid;
         mask |= GCFont;
     }
-    gc = XCreateGC(dpy, Scr.Root, mask, &v);
+    gc = XGC(XCreateGC(dpy, Scr.Root, mask, &v));
 }
 
 // After a colour change the highlighted window is drawn again, forced.
@@ -129,8 +128,7 @@ void SetXOR(XEvent*, Window, ManagedWindow*, int, const char* action, int*)
         ortz_msg(ERR, "SetXOR", "XORValue requires 1 argument");
         return;
     }
-    if (Scr.DrawGC)
-        XFreeGC(dpy, Scr.DrawGC);
+    Scr.DrawGC.reset();
     XGCValues v{};
     unsigned long mask = GCFunction | GCPlaneMask | GCForeground | GCBackground | GCLineWidth |
                          GCFillStyle | GCSubwindowMode;
@@ -145,7 +143,7 @@ void SetXOR(XEvent*, Window, ManagedWindow*, int, const char* action, int*)
         v.stipple = Scr.gray_bitmap;
         mask |= GCStipple;
     }
-    Scr.DrawGC = XCreateGC(dpy, Scr.Root, mask, &v);
+    Scr.DrawGC = XGC(XCreateGC(dpy, Scr.Root, mask, &v));
 }
 
 void SetOpaque(XEvent*, Window, ManagedWindow*, int, const char* action, int*)
@@ -324,7 +322,8 @@ void SetMenuFont(XEvent*, Window, ManagedWindow*, int, const char* action, int*)
         return;
     }
     Scr.EntryHeight = Scr.StdFont.height + 4;
-    for (GC gc : {Scr.MenuGC, Scr.MenuSelectedGC, Scr.MenuReliefGC, Scr.MenuShadowGC})
+    for (GC gc : {Scr.MenuGC.get(), Scr.MenuSelectedGC.get(), Scr.MenuReliefGC.get(),
+                  Scr.MenuShadowGC.get()})
         if (gc && Scr.StdFont.font)
             XSetFont(dpy, gc, Scr.StdFont.font->fid);
     if (Scr.SizeWindow != None) {

@@ -230,6 +230,131 @@ void ClearStyles()
     Scr.TheList = nullptr;
 }
 
+namespace {
+
+// IconBox's four integers; negative values count from the right and bottom
+// edges. Fewer than four are reported and leave the box unused.
+const char* ReadIconBox(const char* p, WindowStyle& acc)
+{
+    int count = 0;
+    const char* q = p;
+    while (count < 4 && ScanInt(q, acc.icon_box[count]))
+        ++count;
+    for (int i = 0; i < count; ++i)
+        p = SkipWord(SkipBlanks(p));
+    if (count == 4) {
+        for (int i = 0; i < 4; ++i)
+            if (acc.icon_box[i] < 0)
+                acc.icon_box[i] += (i % 2 == 0) ? Scr.MyDisplayWidth : Scr.MyDisplayHeight;
+    } else {
+        ortz_msg(ERR, "ProcessNewStyle", "IconBox style requires 4 arguments!");
+    }
+    return p;
+}
+
+// UseStyle: the entry so far is replaced by the first earlier entry whose
+// name begins with `word` (case folded), under this line's pattern.
+void CopyNamedStyle(const std::string& word, const std::string& pattern, WindowStyle& acc)
+{
+    const WindowStyle* found = nullptr;
+    for (const WindowStyle* s = Scr.TheList; s && !found; s = s->next)
+        if (ortz::strncasecmp(s->name.c_str(), word.c_str(), static_cast<int>(word.size())) == 0)
+            found = s;
+    if (!found) {
+        ortz_msg(ERR, "ProcessNewStyle", "UseStyle: `%s' style not found", word.c_str());
+        return;
+    }
+    acc = *found;
+    acc.name = pattern;
+    acc.next = nullptr;
+}
+
+// An integer argument into `field`; without one the field stays.
+const char* ReadIntField(const char* p, int& field)
+{
+    int n = 0;
+    bool got = false;
+    p = ReadIntArg(p, n, got);
+    if (got)
+        field = n;
+    return p;
+}
+
+// BackColor's or ForeColor's word, or Color's fore[/back].
+const char* ReadColours(Arg arg, const char* p, WindowStyle& acc)
+{
+    std::string word;
+    if (arg != Arg::Color) {
+        p = ReadWord(p, word);
+        StoreColour(acc, arg == Arg::BackColor, word);
+        return p;
+    }
+    p = ReadWord(p, word, true);
+    StoreColour(acc, false, word);
+    p = SkipBlanks(p);
+    if (*p == '/') {
+        p = ReadWord(SkipBlanks(p + 1), word, true);
+        StoreColour(acc, true, word);
+    }
+    return p;
+}
+
+// What follows keyword k (colours, numbers, file names, a style name); the
+// position after it.
+const char* ReadKeywordArgument(const StyleKeyword& k, const char* p, const std::string& pattern,
+                                WindowStyle& acc)
+{
+    std::string word;
+    int n = 0;
+    bool got = false;
+    switch (k.arg) {
+    case Arg::Bits: break;
+    case Arg::BackColor:
+    case Arg::ForeColor:
+    case Arg::Color: p = ReadColours(k.arg, p, acc); break;
+    case Arg::Button:
+    case Arg::NoButton:
+        p = ReadIntArg(p, n, got);
+        if (got && n >= 1 && n <= 10)
+            (k.arg == Arg::Button ? acc.shown_buttons : acc.hidden_buttons) |= 1u << (n - 1);
+        break;
+    case Arg::BorderWidth: p = ReadIntField(p, acc.border_width); break;
+    case Arg::HandleWidth: p = ReadIntField(p, acc.handle_width); break;
+    case Arg::StartsOnDesk: p = ReadIntField(p, acc.desk); break;
+    case Arg::IconBox: p = ReadIconBox(p, acc); break;
+    case Arg::Icon:
+        p = ReadFileName(p, word);
+        if (!word.empty()) {
+            acc.icon_file = word;
+            acc.on_bits |= STYLE_ICON_FILE;
+        }
+        break;
+    case Arg::MiniIcon:
+        p = ReadFileName(p, word);
+        if (!word.empty())
+            acc.mini_icon_file = word;
+        break;
+    case Arg::UseStyle:
+        p = ReadWord(p, word);
+        if (!word.empty())
+            CopyNamedStyle(word, pattern, acc);
+        break;
+    }
+    return p;
+}
+
+// The icon of the style "*" is the default icon, not an entry's.
+void TakeDefaultIcon(const std::string& pattern, WindowStyle& acc)
+{
+    if (pattern == "*" && (acc.on_bits & STYLE_ICON_FILE)) {
+        Scr.DefaultIcon = acc.icon_file;
+        acc.on_bits &= ~STYLE_ICON_FILE;
+        acc.icon_file.clear();
+    }
+}
+
+}  // namespace
+
 void ProcessNewStyle(XEvent*, Window, ManagedWindow*, int, const char* action, int*)
 {
     std::string pattern;
@@ -243,6 +368,8 @@ void ProcessNewStyle(XEvent*, Window, ManagedWindow*, int, const char* action, i
     acc.icon_box[2] = Scr.MyDisplayWidth;
     acc.icon_box[3] = Scr.MyDisplayHeight;
 
+    // Keywords separated by commas: each sets and clears its bits, then
+    // reads its argument.
     p = SkipBlanks(p);
     while (*p && *p != '\n') {
         p = SkipBlanks(p);
@@ -251,95 +378,7 @@ void ProcessNewStyle(XEvent*, Window, ManagedWindow*, int, const char* action, i
             p += strlen(k->name);
             acc.on_bits |= k->on;
             acc.off_bits |= k->off;
-            std::string word;
-            int n = 0;
-            bool got = false;
-            switch (k->arg) {
-            case Arg::Bits: break;
-            case Arg::BackColor:
-            case Arg::ForeColor:
-                p = ReadWord(p, word);
-                StoreColour(acc, k->arg == Arg::BackColor, word);
-                break;
-            case Arg::Color:
-                p = ReadWord(p, word, true);
-                StoreColour(acc, false, word);
-                p = SkipBlanks(p);
-                if (*p == '/') {
-                    p = ReadWord(SkipBlanks(p + 1), word, true);
-                    StoreColour(acc, true, word);
-                }
-                break;
-            case Arg::Button:
-            case Arg::NoButton:
-                p = ReadIntArg(p, n, got);
-                if (got && n >= 1 && n <= 10)
-                    (k->arg == Arg::Button ? acc.shown_buttons : acc.hidden_buttons) |= 1u << (n - 1);
-                break;
-            case Arg::BorderWidth:
-                p = ReadIntArg(p, n, got);
-                if (got)
-                    acc.border_width = n;
-                break;
-            case Arg::HandleWidth:
-                p = ReadIntArg(p, n, got);
-                if (got)
-                    acc.handle_width = n;
-                break;
-            case Arg::StartsOnDesk:
-                p = ReadIntArg(p, n, got);
-                if (got)
-                    acc.desk = n;
-                break;
-            case Arg::IconBox: {
-                int count = 0;
-                const char* q = p;
-                while (count < 4 && ScanInt(q, acc.icon_box[count]))
-                    ++count;
-                for (int i = 0; i < count; ++i)
-                    p = SkipWord(SkipBlanks(p));
-                if (count == 4) {
-                    // Negative values count from the right and bottom edges.
-                    for (int i = 0; i < 4; ++i)
-                        if (acc.icon_box[i] < 0)
-                            acc.icon_box[i] += (i % 2 == 0) ? Scr.MyDisplayWidth : Scr.MyDisplayHeight;
-                } else {
-                    ortz_msg(ERR, "ProcessNewStyle", "IconBox style requires 4 arguments!");
-                }
-                break;
-            }
-            case Arg::Icon:
-                p = ReadFileName(p, word);
-                if (!word.empty()) {
-                    acc.icon_file = word;
-                    acc.on_bits |= STYLE_ICON_FILE;
-                }
-                break;
-            case Arg::MiniIcon:
-                p = ReadFileName(p, word);
-                if (!word.empty())
-                    acc.mini_icon_file = word;
-                break;
-            case Arg::UseStyle: {
-                p = ReadWord(p, word);
-                if (word.empty())
-                    break;
-                const WindowStyle* found = nullptr;
-                for (const WindowStyle* s = Scr.TheList; s && !found; s = s->next)
-                    if (ortz::strncasecmp(s->name.c_str(), word.c_str(),
-                                          static_cast<int>(word.size())) == 0)
-                        found = s;
-                if (found) {
-                    acc = *found;
-                    acc.name = pattern;
-                    acc.next = nullptr;
-                } else {
-                    ortz_msg(ERR, "ProcessNewStyle", "UseStyle: `%s' style not found",
-                             word.c_str());
-                }
-                break;
-            }
-            }
+            p = ReadKeywordArgument(*k, p, pattern, acc);
         }
         p = SkipBlanks(p);
         if (k && *p == ',') {
@@ -352,11 +391,7 @@ void ProcessNewStyle(XEvent*, Window, ManagedWindow*, int, const char* action, i
         return;
     }
 
-    if (pattern == "*" && (acc.on_bits & STYLE_ICON_FILE)) {
-        Scr.DefaultIcon = acc.icon_file;
-        acc.on_bits &= ~STYLE_ICON_FILE;
-        acc.icon_file.clear();
-    }
+    TakeDefaultIcon(pattern, acc);
     AddToList(acc);
 }
 

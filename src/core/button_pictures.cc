@@ -219,10 +219,7 @@ void SetupButtons()
         }
         if (mask != None)
             XFreePixmap(dpy, mask);
-        Pixmap& entry = Scr.ButtonPictures[b.number - 1];
-        if (entry != None)
-            XFreePixmap(dpy, entry);
-        entry = pixmap;
+        Scr.ButtonPictures[b.number - 1] = XPixmap(pixmap);
         width = xpm.width;
         height = xpm.height;
     }
@@ -231,13 +228,10 @@ void SetupButtons()
     Scr.ButtonHeight = static_cast<int>(height) + 2 * Scr.Scale;
 }
 
-void ReplaceButtonPicture(int number, unsigned long pixmap)
+void ReplaceButtonPicture(int number, XPixmap pixmap)
 {
-    Pixmap& entry = Scr.ButtonPictures[number - 1];
     // Decorations copy from the table when they paint, so nothing else holds
     // the old picture.
-    if (entry != None && entry != pixmap)
-        XFreePixmap(dpy, entry);
-    entry = pixmap;
+    Scr.ButtonPictures[number - 1] = std::move(pixmap);
     styled[number - 1] = true;
 }

@@ -229,7 +229,7 @@ static void CreateCursors()
         XC_bottom_right_corner,
     };
     for (int i = 0; i < MAX_CURSORS; ++i)
-        Scr.OrtzCursors[i] = XCreateFontCursor(dpy, glyphs[i]);
+        Scr.OrtzCursors[i] = XCursorRes(XCreateFontCursor(dpy, glyphs[i]));
 }
 
 static void InitVariables()
@@ -504,7 +504,7 @@ int OrtzMain(int argc, char** argv)
 
     InitPictureCMap(dpy, Scr.Root);
     static const char gray_bits[] = {0x02, 0x01};
-    Scr.gray_bitmap = XCreateBitmapFromData(dpy, Scr.Root, gray_bits, 2, 2);
+    Scr.gray_bitmap = XPixmap(XCreateBitmapFromData(dpy, Scr.Root, gray_bits, 2, 2));
 
     SetRCDefaults();
     ExecuteFunction(config_command.c_str(), nullptr, &Event, C_ROOT, -1);
@@ -513,12 +513,12 @@ int OrtzMain(int argc, char** argv)
 
     if (Scr.d_depth <= 1) {
         static const char l_g_bits[] = {0x08, 0x02};
-        Scr.GrayStipple = XCreatePixmapFromBitmapData(dpy, Scr.Root, const_cast<char*>(gray_bits),
-                                                      2, 2, Scr.DefaultFore, Scr.DefaultBack,
-                                                      static_cast<unsigned>(Scr.d_depth));
-        Scr.LightGrayStipple = XCreatePixmapFromBitmapData(
+        Scr.GrayStipple = XPixmap(XCreatePixmapFromBitmapData(
+            dpy, Scr.Root, const_cast<char*>(gray_bits), 2, 2, Scr.DefaultFore, Scr.DefaultBack,
+            static_cast<unsigned>(Scr.d_depth)));
+        Scr.LightGrayStipple = XPixmap(XCreatePixmapFromBitmapData(
             dpy, Scr.Root, const_cast<char*>(l_g_bits), 4, 2, Scr.DefaultFore, Scr.DefaultBack,
-            static_cast<unsigned>(Scr.d_depth));
+            static_cast<unsigned>(Scr.d_depth)));
     }
 
     XSetWindowAttributes attr{};
@@ -692,6 +692,30 @@ static void SaveDesktopState()
     XSync(dpy, False);
 }
 
+// The screen's GCs, cursors and pixmaps go back while the display is open;
+// the owners of anything left then free nothing once dpy is null.
+static void ReleaseScreenResources()
+{
+    for (XGC* gc : {&Scr.MenuGC, &Scr.MenuReliefGC, &Scr.MenuShadowGC, &Scr.MenuSelectedGC,
+                    &Scr.LightEdgeGC, &Scr.DarkEdgeGC, &Scr.StandardGC, &Scr.BlackEdgeGC,
+                    &Scr.WorkGC, &Scr.DrawGC, &Scr.IconLightGC, &Scr.IconDarkGC})
+        gc->reset();
+    for (XCursorRes& c : Scr.OrtzCursors)
+        c.reset();
+    for (XPixmap* p : {&Scr.gray_bitmap, &Scr.GrayStipple, &Scr.LightGrayStipple,
+                       &Scr.StickyStipple})
+        p->reset();
+    for (XPixmap& p : Scr.ButtonPictures)
+        p.reset();
+}
+
+static void CloseDisplay()
+{
+    ReleaseScreenResources();
+    XCloseDisplay(dpy);
+    dpy = nullptr;  // owners destroyed at exit must not talk to a closed display
+}
+
 static bool shutting_down = false;
 bool ShuttingDown() { return shutting_down; }
 
@@ -700,6 +724,7 @@ void Done(bool restart, const char* command)
     shutting_down = true;
     if (x_connection_lost) {
         ClosePipes();
+        dpy = nullptr;  // nothing may talk to the broken connection at exit
         exit(0);
     }
     // Windows go back to the root at their desktop positions.
@@ -714,16 +739,14 @@ void Done(bool restart, const char* command)
     Reborder();
 
     if (!restart) {
-        XCloseDisplay(dpy);
-        dpy = nullptr;  // owners destroyed at exit must not talk to a closed display
+        CloseDisplay();
         exit(0);
     }
 
     SaveDesktopState();
     XSelectInput(dpy, Scr.Root, 0);
     XSync(dpy, False);
-    XCloseDisplay(dpy);
-    dpy = nullptr;
+    CloseDisplay();
 
     // The old arguments in order without "-s"; "-s" again when restarting
     // ourselves, because the display string already names one screen.

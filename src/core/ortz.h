@@ -141,9 +141,11 @@ struct ManagedWindow {
     int icon_label_width = 0, icon_label_height = 0;
     int icon_text_width = 0;
     int icon_picture_width = 0, icon_picture_height = 0;
-    Pixmap icon_pixmap = None;
+    Pixmap icon_pixmap = None;  // the client's (borrowed) or own_icon_pixmap
     int icon_depth = 0;
-    Pixmap icon_mask = None;
+    Pixmap icon_mask = None;    // the client's (borrowed) or own_icon_mask
+    // The icon picture Ortzen read from an Icon file (OWNS_ICON_PIXMAP).
+    XPixmap own_icon_pixmap, own_icon_mask;
     std::string name = "Untitled";
     std::string style_name;
     std::string icon_name;  // empty means none
@@ -197,13 +199,15 @@ struct ScreenState {
     Window SizeWindow = None;
     Window NoFocusWin = None;
     PanFrame PanFrameTop, PanFrameLeft, PanFrameRight, PanFrameBottom;
-    Pixmap gray_bitmap = None;
-    Pixmap GrayStipple = None, LightGrayStipple = None, StickyStipple = None;
+    // The screen's GCs, cursors and pixmaps are Ortzen's own: owners free
+    // them (ReleaseScreenResources before the display closes).
+    XPixmap gray_bitmap;
+    XPixmap GrayStipple, LightGrayStipple, StickyStipple;
     Binding* AllBindings = nullptr;
     Menu* AllMenus = nullptr;
     int root_pushes = 0;
     ManagedWindow* pushed_window = nullptr;
-    Cursor OrtzCursors[MAX_CURSORS] = {};
+    XCursorRes OrtzCursors[MAX_CURSORS];
     WindowStyle* TheList = nullptr;
     std::string DefaultIcon;
     // MenuColors: MenuSideFore and MenuSideBack are the selected item's colours,
@@ -215,12 +219,10 @@ struct ScreenState {
     unsigned long HiColors_fore = 0, HiColors_back = 0, StickyColors_fore = 0,
                   StickyColors_back = 0;
     OrtzFont StdFont, WindowFont, IconFont;
-    GC MenuGC = nullptr, MenuReliefGC = nullptr, MenuShadowGC = nullptr,
-       MenuSelectedGC = nullptr;
-    GC LightEdgeGC = nullptr, DarkEdgeGC = nullptr, StandardGC = nullptr, BlackEdgeGC = nullptr,
-       WorkGC = nullptr, DrawGC = nullptr;
+    XGC MenuGC, MenuReliefGC, MenuShadowGC, MenuSelectedGC;
+    XGC LightEdgeGC, DarkEdgeGC, StandardGC, BlackEdgeGC, WorkGC, DrawGC;
     // Icon frames of inactive icons: flat, foreground set before each use.
-    GC IconLightGC = nullptr, IconDarkGC = nullptr;
+    XGC IconLightGC, IconDarkGC;
     int SizeStringWidth = 0;
     int BoundaryWidth = 7, NoBoundaryWidth = 1;
     int TitleHeight = 0;
@@ -243,7 +245,7 @@ struct ScreenState {
     int Vx = 0, Vy = 0;
     int nr_left_buttons = 0, nr_right_buttons = 0;
     int ButtonWidth = 0, ButtonHeight = 0;
-    Pixmap ButtonPictures[10] = {};
+    XPixmap ButtonPictures[10];
     int ClickTime = 150;
     int ScrollResistance = 0, MoveResistance = 0;
     int OpaqueSize = 5;

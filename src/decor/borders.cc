@@ -224,20 +224,49 @@ void InitDecorationGCs()
     v.line_width = 0;
     v.fill_style = FillSolid;
     v.foreground = v.background = GetColor("black");
-    Scr.BlackEdgeGC = XCreateGC(dpy, Scr.Root, mask, &v);
-    Scr.WorkGC = XCreateGC(dpy, Scr.Root, GCFunction | GCPlaneMask | GCGraphicsExposures |
-                                              GCLineWidth, &v);
+    Scr.BlackEdgeGC = XGC(XCreateGC(dpy, Scr.Root, mask, &v));
+    Scr.WorkGC = XGC(XCreateGC(dpy, Scr.Root,
+                               GCFunction | GCPlaneMask | GCGraphicsExposures | GCLineWidth, &v));
 }
 
-void SetBorder(ManagedWindow* t, bool active, bool force, Window exposed_window)
-{
-    if (!t)
-        return;
-    bool restyle = false;
+namespace {
+
+// One SetBorder pass: whether the highlight moved (restyle), the 1-bit
+// background of the new look, and which of the frame's windows it paints.
+struct BorderPass {
+    FrameExposes queued;
+    Window exposed_window;
+    bool restyle;
     Pixmap stipple;
+    // The sides and corners, or the relief of a frame without them.
+    bool restyle_edges = false;
+    bool keep_edges = false;
+
+    void RestyleIfMoved(Window w) const
+    {
+        if (restyle)
+            Restyle(w, stipple);
+    }
+    bool Paint(Window w) { return queued.Paint(w, exposed_window); }
+    void RestyleEdge(Window w) const
+    {
+        if (restyle_edges)
+            Restyle(w, stipple);
+    }
+    bool PaintEdge(Window w)
+    {
+        return keep_edges ? queued.PaintQueued(w) : queued.Paint(w, exposed_window);
+    }
+};
+
+// The highlight moves to t (active) or leaves it. False when there is
+// nothing to draw; `restyle` tells whether it moved, `stipple` is the look's
+// 1-bit background.
+bool MoveHighlight(ManagedWindow* t, bool active, bool force, bool& restyle, Pixmap& stipple)
+{
     if (active) {
         if (!force && Scr.Hilite == t)
-            return;
+            return false;
         if (Scr.Hilite != t) {
             restyle = true;
             if (Scr.Hilite)
@@ -247,121 +276,151 @@ void SetBorder(ManagedWindow* t, bool active, bool force, Window exposed_window)
         stipple = Scr.GrayStipple;
     } else {
         if (!force && Scr.Hilite != t)
-            return;
+            return false;
         if (Scr.Hilite == t) {
             Scr.Hilite = nullptr;
             restyle = true;
         }
         stipple = (t->flags & IS_STICKY) ? Scr.StickyStipple : Scr.LightGrayStipple;
     }
+    return true;
+}
 
+// The buttons of one side that exist, in slot order: restyled when the
+// highlight moved, drawn (draw(slot, button)) when due.
+void PaintButtons(const Window (&buttons)[MAX_BUTTONS], int slots, BorderPass& pass, auto draw)
+{
+    for (int i = 0; i < slots && i < MAX_BUTTONS; ++i) {
+        Window b = buttons[i];
+        if (b == None)
+            continue;
+        pass.RestyleIfMoved(b);
+        if (pass.Paint(b))
+            draw(i, b);
+    }
+}
+
+// The title bar and its buttons: the left ones show the odd pictures (the
+// mini icon instead in the first), the right ones the even pictures.
+void PaintTitle(ManagedWindow* t, bool active, BorderPass& pass)
+{
+    pass.RestyleIfMoved(t->title_window);
+    PaintButtons(t->left_buttons, Scr.nr_left_buttons, pass, [t](int i, Window b) {
+        if (i == 0 && t->mini_icon)
+            DrawMiniIcon(t->mini_icon, b);
+        else
+            DrawButtonPicture(2 * i + 1, b);
+    });
+    Scr.ButtonWidth = 22 * Scr.Scale;
+    PaintButtons(t->right_buttons, Scr.nr_right_buttons, pass, [t](int i, Window b) {
+        // The rightmost button of a maximized window offers the way back.
+        DrawButtonPicture((i == 0 && (t->flags & IS_MAXIMIZED)) ? 3 : 2 * i + 2, b);
+    });
+    DrawTitleBar(t, active, false, false);
+}
+
+// The sides and corners (or the relief of a frame without them) look the
+// same in both states. When they already have the current background,
+// restyling them would only paint the same pixels again; they are then
+// painted only where they are exposed.
+void ChooseEdgeRestyle(ManagedWindow* t, BorderPass& pass)
+{
+    pass.restyle_edges = pass.restyle && (OneBit() || t->handle_back != Scr.DefaultBack);
+    pass.keep_edges = pass.restyle && !pass.restyle_edges && pass.exposed_window == None;
+    if (pass.restyle_edges)
+        t->handle_back = Scr.DefaultBack;
+}
+
+// Each side, then the corner of the same index, in relief.
+void PaintHandles(ManagedWindow* t, BorderPass& pass)
+{
+    int sw = t->frame_width - 2 * t->corner_size + t->frame_border;
+    int sh = t->frame_height - 2 * t->corner_size;
+    for (int i = 0; i < 4; ++i) {
+        Window side = t->side_windows[i];
+        pass.RestyleEdge(side);
+        if (pass.PaintEdge(side)) {
+            bool vertical = i % 2 == 1;
+            RelieveWindow(t, side, 0, 0, vertical ? t->handle_width : sw,
+                          vertical ? sh : t->handle_width, Scr.LightEdgeGC, Scr.DarkEdgeGC,
+                          1 << i);
+        }
+        Window corner = t->corner_windows[i];
+        pass.RestyleEdge(corner);
+        if (pass.PaintEdge(corner)) {
+            int h = i < 2 ? t->corner_size : t->corner_size + t->frame_border;
+            RelieveWindow(t, corner, 0, 0, t->corner_size, h, Scr.LightEdgeGC, Scr.DarkEdgeGC,
+                          1 << i);
+        }
+    }
+}
+
+// A thin frame: flat colours, no relief.
+void PaintThinFrame(ManagedWindow* t, Pixmap stipple)
+{
+    Window frame = t->frame_window.get();
+    if (OneBit()) {
+        for (Window w : {frame, t->client_parent}) {
+            XSetWindowBorder(dpy, w, Scr.DefaultFore);
+            XSetWindowBackgroundPixmap(dpy, w, stipple);
+            XClearWindow(dpy, w);
+        }
+    } else {
+        XSetWindowBackground(dpy, frame, Scr.DefaultBack);
+        XSetWindowBorder(dpy, frame, Scr.DefaultShadow);
+        XClearWindow(dpy, frame);
+        XSetWindowBackground(dpy, t->client_parent, Scr.DefaultShadow);
+        XSetWindowBorder(dpy, t->client_parent, Scr.DefaultShadow);
+        XClearWindow(dpy, t->client_parent);
+        XSetWindowBorder(dpy, t->client_window, Scr.DefaultShadow);
+    }
+}
+
+// A frame without handles but wide enough for a relief of its own.
+void PaintFrameRelief(ManagedWindow* t, BorderPass& pass)
+{
+    Window frame = t->frame_window.get();
+    XSetWindowBorder(dpy, t->client_parent, Scr.DefaultShadow);
+    XSetWindowBorder(dpy, frame, Scr.DefaultShadow);
+    pass.RestyleEdge(frame);
+    if (pass.PaintEdge(frame))
+        RelieveWindow(t, frame, 0, 0, t->frame_width + t->frame_border,
+                      t->frame_height + t->frame_border, Scr.LightEdgeGC, Scr.DarkEdgeGC, 15);
+    else
+        XSetWindowBackground(dpy, t->client_parent, Scr.DefaultShadow);
+}
+
+}  // namespace
+
+void SetBorder(ManagedWindow* t, bool active, bool force, Window exposed_window)
+{
+    if (!t)
+        return;
+    bool restyle = false;
+    Pixmap stipple = None;
+    if (!MoveHighlight(t, active, force, restyle, stipple))
+        return;
     if (t->flags & IS_ICONIFIED) {
         DrawIconWindow(t);  // an iconified window shows only its icon
         return;
     }
 
-    Window frame = t->frame_window.get();
-    FrameExposes queued(t);
+    BorderPass pass{FrameExposes(t), exposed_window, restyle, stipple};
     if (t->flags & (HAS_TITLE | HAS_HANDLES)) {
         XSetWindowBorder(dpy, t->client_parent, Scr.DefaultBack);
-        XSetWindowBorder(dpy, frame, Scr.DefaultBack);
+        XSetWindowBorder(dpy, t->frame_window.get(), Scr.DefaultBack);
     }
+    if (t->flags & HAS_TITLE)
+        PaintTitle(t, active, pass);
 
-    if (t->flags & HAS_TITLE) {
-        if (restyle)
-            Restyle(t->title_window, stipple);
-        for (int i = 0; i < Scr.nr_left_buttons && i < MAX_BUTTONS; ++i) {
-            Window b = t->left_buttons[i];
-            if (b == None)
-                continue;
-            if (restyle)
-                Restyle(b, stipple);
-            if (!queued.Paint(b, exposed_window))
-                continue;
-            if (i == 0 && t->mini_icon)
-                DrawMiniIcon(t->mini_icon, b);
-            else
-                DrawButtonPicture(2 * i + 1, b);
-        }
-        Scr.ButtonWidth = 22 * Scr.Scale;
-        for (int i = 0; i < Scr.nr_right_buttons && i < MAX_BUTTONS; ++i) {
-            Window b = t->right_buttons[i];
-            if (b == None)
-                continue;
-            if (restyle)
-                Restyle(b, stipple);
-            if (!queued.Paint(b, exposed_window))
-                continue;
-            // The rightmost button of a maximized window offers the way back.
-            int number = (i == 0 && (t->flags & IS_MAXIMIZED)) ? 3 : 2 * i + 2;
-            DrawButtonPicture(number, b);
-        }
-        DrawTitleBar(t, active, false, false);
-    }
-
-    // The sides and corners (or the relief of a frame without them) look the
-    // same in both states. When they already have the current background,
-    // restyling them would only paint the same pixels again; they are then
-    // painted only where they are exposed.
-    const bool restyle_edges = restyle && (OneBit() || t->handle_back != Scr.DefaultBack);
-    const bool keep_edges = restyle && !restyle_edges && exposed_window == None;
-    auto paint_edge = [&](Window w) {
-        return keep_edges ? queued.PaintQueued(w) : queued.Paint(w, exposed_window);
-    };
-    if (restyle_edges)
-        t->handle_back = Scr.DefaultBack;
-
-    if (t->flags & HAS_HANDLES) {
-        int sw = t->frame_width - 2 * t->corner_size + t->frame_border;
-        int sh = t->frame_height - 2 * t->corner_size;
-        for (int i = 0; i < 4; ++i) {
-            Window side = t->side_windows[i];
-            if (restyle_edges)
-                Restyle(side, stipple);
-            if (paint_edge(side)) {
-                bool vertical = i % 2 == 1;
-                RelieveWindow(t, side, 0, 0, vertical ? t->handle_width : sw,
-                              vertical ? sh : t->handle_width, Scr.LightEdgeGC, Scr.DarkEdgeGC,
-                              1 << i);
-            }
-            Window corner = t->corner_windows[i];
-            if (restyle_edges)
-                Restyle(corner, stipple);
-            if (paint_edge(corner)) {
-                int h = i < 2 ? t->corner_size : t->corner_size + t->frame_border;
-                RelieveWindow(t, corner, 0, 0, t->corner_size, h, Scr.LightEdgeGC,
-                              Scr.DarkEdgeGC, 1 << i);
-            }
-        }
-    } else if (t->handle_width <= 1) {
-        // A thin frame: flat colours, no relief.
-        if (OneBit()) {
-            for (Window w : {frame, t->client_parent}) {
-                XSetWindowBorder(dpy, w, Scr.DefaultFore);
-                XSetWindowBackgroundPixmap(dpy, w, stipple);
-                XClearWindow(dpy, w);
-            }
-        } else {
-            XSetWindowBackground(dpy, frame, Scr.DefaultBack);
-            XSetWindowBorder(dpy, frame, Scr.DefaultShadow);
-            XClearWindow(dpy, frame);
-            XSetWindowBackground(dpy, t->client_parent, Scr.DefaultShadow);
-            XSetWindowBorder(dpy, t->client_parent, Scr.DefaultShadow);
-            XClearWindow(dpy, t->client_parent);
-            XSetWindowBorder(dpy, t->client_window, Scr.DefaultShadow);
-        }
-    } else {
-        XSetWindowBorder(dpy, t->client_parent, Scr.DefaultShadow);
-        XSetWindowBorder(dpy, frame, Scr.DefaultShadow);
-        if (restyle_edges)
-            Restyle(frame, stipple);
-        if (paint_edge(frame))
-            RelieveWindow(t, frame, 0, 0, t->frame_width + t->frame_border,
-                          t->frame_height + t->frame_border, Scr.LightEdgeGC, Scr.DarkEdgeGC, 15);
-        else
-            XSetWindowBackground(dpy, t->client_parent, Scr.DefaultShadow);
-    }
-    queued.Done(t);
+    ChooseEdgeRestyle(t, pass);
+    if (t->flags & HAS_HANDLES)
+        PaintHandles(t, pass);
+    else if (t->handle_width <= 1)
+        PaintThinFrame(t, stipple);
+    else
+        PaintFrameRelief(t, pass);
+    pass.queued.Done(t);
     // Nothing here needs an answer from the server; waiting for one on
     // every redraw only stalled the event loop.
     XFlush(dpy);

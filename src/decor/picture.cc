@@ -25,7 +25,10 @@ Picture* LoadPicture(Display* disp, Window win, const std::string& path)
     xpm.valuemask = XpmColormap | XpmCloseness | XpmSize;
     xpm.colormap = PictureCMap;
     xpm.closeness = 40000;
-    if (XpmReadFileToPixmap(disp, win, path.c_str(), &p->pixmap, &p->mask, &xpm) == XpmSuccess) {
+    Pixmap pixmap = None, mask = None;
+    if (XpmReadFileToPixmap(disp, win, path.c_str(), &pixmap, &mask, &xpm) == XpmSuccess) {
+        p->pixmap = XPixmap(pixmap);
+        p->mask = XPixmap(mask);
         p->width = static_cast<int>(xpm.width);
         p->height = static_cast<int>(xpm.height);
         p->depth = DefaultDepthOfScreen(DefaultScreenOfDisplay(disp));
@@ -34,11 +37,11 @@ Picture* LoadPicture(Display* disp, Window win, const std::string& path)
     }
     unsigned w = 0, h = 0;
     int hot_x, hot_y;
-    if (XReadBitmapFile(disp, win, path.c_str(), &w, &h, &p->pixmap, &hot_x, &hot_y) ==
+    if (XReadBitmapFile(disp, win, path.c_str(), &w, &h, &pixmap, &hot_x, &hot_y) ==
         BitmapSuccess) {
+        p->pixmap = XPixmap(pixmap);
         p->width = static_cast<int>(w);
         p->height = static_cast<int>(h);
-        p->mask = None;
         p->depth = 0;
         return p;
     }
@@ -68,14 +71,10 @@ Picture* CachePicture(Display* disp, Window win, const char* icon_path, const ch
     return p;
 }
 
-void DestroyPicture(Display* disp, Picture* p)
+void DestroyPicture(Display*, Picture* p)
 {
     if (!p || --p->count > 0)
         return;
-    if (p->pixmap != None)
-        XFreePixmap(disp, p->pixmap);
-    if (p->mask != None)
-        XFreePixmap(disp, p->mask);
     for (Picture** link = &PictureList; *link; link = &(*link)->next) {
         if (*link == p) {
             *link = p->next;

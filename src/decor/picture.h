@@ -6,11 +6,13 @@
 
 #include <string>
 
+#include "lib/xutil.h"
+
 struct Picture {
     Picture* next = nullptr;
     std::string name;  // full path; identifies the picture in the cache
-    Pixmap pixmap = None;
-    Pixmap mask = None;  // shape of an XPM with transparent pixels
+    XPixmap pixmap;
+    XPixmap mask;  // shape of an XPM with transparent pixels
     int depth = 0;       // root depth for XPM, 0 for a bitmap (one plane)
     int width = 0, height = 0;
     int count = 1;  // users
@@ -28,5 +30,5 @@ Picture* LoadPicture(Display* disp, Window win, const std::string& path);
 // the cache (one more user) or newly loaded into it; null when not found.
 Picture* CachePicture(Display* disp, Window win, const char* icon_path, const char* pixmap_path,
                       const char* name);
-// Drops one user; the last one frees the pixmaps and the record.
+// Drops one user; the last one frees the record and with it the pixmaps.
 void DestroyPicture(Display* disp, Picture* p);

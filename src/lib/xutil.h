@@ -22,7 +22,10 @@ template <class T>
 using XPtr = std::unique_ptr<T, XFreer>;
 
 // A move-only owner of one X resource id; Release is called with the global
-// display when the owner dies or is reset. Destructors never throw.
+// display when the owner dies or is reset. It reads as the id it holds, so
+// drawing calls take it as they took the bare id. Once the display is closed
+// (dpy null) nothing is released: the server freed it all with the
+// connection. Destructors never throw.
 template <class Id, int (*Release)(Display*, Id)>
 class XResource {
 public:
@@ -40,6 +43,7 @@ public:
     ~XResource() { reset(); }
 
     Id get() const { return id_; }
+    operator Id() const { return id_; }
     explicit operator bool() const { return id_ != Id{}; }
     // Hand the id over without destroying it (the server already did).
     Id release() { return std::exchange(id_, Id{}); }

@@ -112,8 +112,10 @@ bool LoadIconFile(ManagedWindow* t)
         Picture* p = LoadPicture(dpy, Scr.Root, file);
         if (!p)
             continue;
-        t->icon_pixmap = p->pixmap;
-        t->icon_mask = p->mask;
+        t->own_icon_pixmap = std::move(p->pixmap);
+        t->own_icon_mask = std::move(p->mask);
+        t->icon_pixmap = t->own_icon_pixmap;
+        t->icon_mask = t->own_icon_mask;
         t->icon_depth = p->depth;
         t->icon_picture_width = p->width;
         t->icon_picture_height = p->height;
@@ -261,8 +263,8 @@ void InitIconGCs()
     v.graphics_exposures = False;
     v.line_width = 0;
     const unsigned long mask = GCFunction | GCPlaneMask | GCGraphicsExposures | GCLineWidth;
-    Scr.IconLightGC = XCreateGC(dpy, Scr.Root, mask, &v);
-    Scr.IconDarkGC = XCreateGC(dpy, Scr.Root, mask, &v);
+    Scr.IconLightGC = XGC(XCreateGC(dpy, Scr.Root, mask, &v));
+    Scr.IconDarkGC = XGC(XCreateGC(dpy, Scr.Root, mask, &v));
 }
 
 void CreateIconWindow(ManagedWindow* t, int x, int y)
@@ -350,12 +352,8 @@ void FreeIconWindows(ManagedWindow* t)
 {
     if (!t)
         return;
-    if (t->flags & OWNS_ICON_PIXMAP) {
-        if (t->icon_pixmap)
-            XFreePixmap(dpy, t->icon_pixmap);
-        if (t->icon_mask)
-            XFreePixmap(dpy, t->icon_mask);
-    }
+    t->own_icon_pixmap.reset();
+    t->own_icon_mask.reset();
     if (t->icon_window) {
         XDestroyWindow(dpy, t->icon_window);
         XDeleteContext(dpy, t->icon_window, OrtzContext);

@@ -85,6 +85,20 @@ protected:
         return CachePicture(dpy, root_, icons_.c_str(), pixmaps_.c_str(), name);
     }
 
+    // Whether the server still has the pixmap: a geometry query of a freed
+    // one fails with BadDrawable, which is kept from the default handler.
+    static bool Exists(Pixmap p)
+    {
+        XSync(dpy, False);
+        XErrorHandler old = XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
+        Window root;
+        int x, y;
+        unsigned w, h, border, depth;
+        Status ok = XGetGeometry(dpy, p, &root, &x, &y, &w, &h, &border, &depth);
+        XSetErrorHandler(old);
+        return ok != 0;
+    }
+
     pid_t server_ = -1;
     Window root_ = None;
     fs::path dir_;
@@ -108,11 +122,17 @@ TEST_F(PictureCache, SharesOneRecordAndCountsItsUsers)
     EXPECT_EQ(second, first);
     EXPECT_EQ(first->count, 2);
 
+    // The pixmaps go with the last user, not before.
+    const Pixmap pixmap = first->pixmap, mask = first->mask;
     DestroyPicture(dpy, first);
     EXPECT_EQ(PictureList, first);
     EXPECT_EQ(first->count, 1);
+    EXPECT_TRUE(Exists(pixmap));
+    EXPECT_TRUE(Exists(mask));
     DestroyPicture(dpy, first);
     EXPECT_EQ(PictureList, nullptr);
+    EXPECT_FALSE(Exists(pixmap));
+    EXPECT_FALSE(Exists(mask));
 }
 
 TEST_F(PictureCache, BitmapsLoadAsOnePlaneWithoutMask)
