@@ -19,7 +19,7 @@ import threading
 import time
 
 import pytest
-from Xlib import X, display as xdisplay, error as xerror
+from Xlib import X, Xatom, display as xdisplay, error as xerror
 from Xlib.ext import xtest
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -212,21 +212,44 @@ class Ortzen:
         return self.proc.poll() is None
 
     def wait_ready(self, conn):
-        """Ready once the focus sits on Ortzen's 10x10 no-focus window."""
+        """Ready once Ortzen has made its 10x10 no-focus window: the focus sits
+        on it, or, when a click-to-focus window was captured at start-up and
+        took the focus from it, it is among the root's children and the
+        supporting-manager window is this Ortzen's."""
+        root = conn.screen().root
+        check_atom = conn.intern_atom("_NET_SUPPORTING_WM_CHECK")
+        pid_atom = conn.intern_atom("_NET_WM_PID")
+
+        def is_nofocus(win):
+            g = win.get_geometry()
+            return (g.x, g.y, g.width, g.height) == (-10, -10, 10, 10)
+
+        def ours():
+            check = root.get_full_property(check_atom, Xatom.WINDOW)
+            if not check or not check.value:
+                return False
+            pid = conn.create_resource_object("window", check.value[0]).get_full_property(
+                pid_atom, Xatom.CARDINAL)
+            return bool(pid) and list(pid.value) == [self.pid]
 
         def focused_on_nofocus():
             if not self.alive():
                 raise AssertionError("ortzen exited early:\n" + self.stderr())
             try:
                 focus = conn.get_input_focus().focus
-                if isinstance(focus, int):
-                    return False
-                g = focus.get_geometry()
-                return (g.x, g.y, g.width, g.height) == (-10, -10, 10, 10)
+                if not isinstance(focus, int) and is_nofocus(focus):
+                    return True
+                return ours() and any(is_nofocus(w) for w in root.query_tree().children)
             except xerror.XError:
                 return False
 
-        wait_for(focused_on_nofocus, what="ortzen to take the focus")
+        try:
+            wait_for(focused_on_nofocus, what="ortzen to take the focus")
+        except AssertionError as e:
+            focus = conn.get_input_focus().focus
+            where = focus if isinstance(focus, int) else hex(focus.id)
+            raise AssertionError(f"{e}; the focus is on {where}; ortzen said:\n"
+                                 + self.stderr()) from None
         return self
 
     def wait_exit(self, timeout=TIMEOUT):

@@ -746,7 +746,7 @@ def test_replace_is_matched_exactly(session, arg):
 
 def test_replace_with_no_manager_running_starts_as_usual(session):
     c = Client(session, name="waiting")
-    c.d.sync()  # mapped before Ortzen starts, so it is captured, not focused
+    c.d.sync()  # mapped before Ortzen starts, so it is captured
     session.start_wm(args=["-replace"])
     session.wait_framed(c.win)
     wait_root(session, "_NET_CLIENT_LIST", lambda v: v == [c.win.id])
