@@ -208,10 +208,12 @@ bool My_XNextEvent(Display* d, XEvent* event)
     if (signal_pipe[0] >= 0)
         watch(signal_pipe[0], &in_fdset);
     for (int i = 0; i < npipes; ++i) {
-        if (readPipes[i] >= 0)
-            watch(readPipes[i], &in_fdset);
-        if (ModuleHasQueuedOutput(i) && writePipes[i] >= 0)
-            watch(writePipes[i], &out_fdset);
+        const int fd = ModuleFd(i);
+        if (fd < 0)
+            continue;
+        watch(fd, &in_fdset);
+        if (ModuleHasQueuedOutput(i))
+            watch(fd, &out_fdset);
     }
 
     ReapChildren();
@@ -223,12 +225,13 @@ bool My_XNextEvent(Display* d, XEvent* event)
             DrainSignalPipe();
         // After a signal no module's command runs any more.
         for (int i = 0; i < npipes && !pending_signal; ++i) {
-            if (readPipes[i] >= 0 && FD_ISSET(readPipes[i], &in_fdset)) {
+            const int fd = ModuleFd(i);
+            if (fd >= 0 && FD_ISSET(fd, &in_fdset)) {
                 if (ModuleListening(i)) {
                     AcceptModuleConnection(i);
                 } else {
                     uint32_t targetWindow = 0;
-                    ssize_t n = read(readPipes[i], &targetWindow, sizeof targetWindow);
+                    ssize_t n = read(fd, &targetWindow, sizeof targetWindow);
                     if (n == static_cast<ssize_t>(sizeof targetWindow))
                         HandleModuleInput(targetWindow, i);
                     else if (!(n < 0 && (errno == EAGAIN || errno == EINTR)))
@@ -236,7 +239,8 @@ bool My_XNextEvent(Display* d, XEvent* event)
                     // EAGAIN: a wait nested in an earlier command took the input.
                 }
             }
-            if (writePipes[i] >= 0 && FD_ISSET(writePipes[i], &out_fdset))
+            // The input may have ended the module or connected it anew.
+            if (ModuleFd(i) >= 0 && FD_ISSET(ModuleFd(i), &out_fdset))
                 FlushQueue(i);
         }
     }
