@@ -234,8 +234,14 @@ bool My_XNextEvent(Display* d, XEvent* event)
                     ssize_t n = read(fd, &targetWindow, sizeof targetWindow);
                     if (n == static_cast<ssize_t>(sizeof targetWindow))
                         HandleModuleInput(targetWindow, i);
-                    else if (!(n < 0 && (errno == EAGAIN || errno == EINTR)))
-                        KillModule(i, 10);  // end of file, an error, or a cut-off window word
+                    else if (!(n < 0 && (errno == EAGAIN || errno == EINTR))) {
+                        // End of file, an error, or a cut-off window word. A
+                        // module that only closed its sending side still waits
+                        // for the answers to what it sent: what the channel
+                        // takes now goes out first.
+                        FlushQueue(i);
+                        KillModule(i, 10);
+                    }
                     // EAGAIN: a wait nested in an earlier command took the input.
                 }
             }
