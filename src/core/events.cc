@@ -18,6 +18,7 @@
 #include "core/ewmh.h"
 #include "core/input.h"
 #include "core/keymap.h"
+#include "core/lifecycle.h"
 #include "decor/colormaps.h"
 #include "desktop/monitors.h"
 #include "core/ortz.h"

@@ -25,6 +25,7 @@
 #include "core/add_window.h"
 #include "core/client_props.h"
 #include "core/events.h"
+#include "core/lifecycle.h"
 #include "core/ortz.h"
 #include "decor/frame.h"
 #include "desktop/virtual.h"

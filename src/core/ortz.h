@@ -296,5 +296,11 @@ bool ShuttingDown();
 // Capture the existing windows, lay out menus and run the start-up function.
 void StartupStuff();
 void CaptureAllWindows();
+// Runs the map-request path for a window as if the client had asked.
+void FakeMapRequest(Window w);
+// A black window over the screen while windows are captured, unless
+// Blackout is off or Ortzen is being debugged; and its removal.
+void BlackoutScreen();
+void UnBlackoutScreen();
 // Ring the bell the way every refusing command does (volume = screen number).
 void RingBell();
