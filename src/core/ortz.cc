@@ -53,7 +53,6 @@
 const char* const VERSION = ORTZ_VERSION;
 
 ScreenState Scr;
-Display* dpy = nullptr;
 XContext OrtzContext;
 XContext MenuContext;
 
@@ -89,6 +88,12 @@ ManagedWindow* FindWindowRecord(Window w)
     if (w == None || XFindContext(dpy, w, OrtzContext, &p) != 0)
         return nullptr;
     return reinterpret_cast<ManagedWindow*>(p);
+}
+
+int GetTwoArguments(const char* text, int* val1, int* val2, int* val1_unit, int* val2_unit)
+{
+    return ReadTwoArguments(text, val1, val2, val1_unit, val2_unit, Scr.MyDisplayWidth,
+                            Scr.MyDisplayHeight);
 }
 
 void RingBell() { XBell(dpy, Scr.screen); }

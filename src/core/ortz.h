@@ -264,6 +264,10 @@ extern XContext MenuContext;
 // Look up the managed-window record of any X window; none when unmanaged.
 ManagedWindow* FindWindowRecord(Window w);
 
+// ReadTwoArguments (lib/strutils.h) with the display's size as the unit of
+// plain numbers.
+int GetTwoArguments(const char* text, int* val1, int* val2, int* val1_unit, int* val2_unit);
+
 // Atoms, interned at start-up in this order.
 extern Atom _XA_MIT_PRIORITY_COLORS, _XA_WM_CHANGE_STATE, _XA_WM_STATE, _XA_WM_COLORMAP_WINDOWS,
     _XA_WM_PROTOCOLS, _XA_WM_TAKE_FOCUS, _XA_WM_DELETE_WINDOW, _XA_WM_DESKTOP, _XA_MwmAtom,
