@@ -554,19 +554,7 @@ ManagedWindow* AddWindow(Window w)
     if (tw->flags & IS_CLICK_TO_FOCUS)
         GrabFocusButtons(tw);
 
-    const unsigned long cw = tw->client_window, fw = tw->frame_window.get(), id = RecordId(tw);
-    BroadcastConfig(WindowAdded, tw);
-    BroadcastName(WindowTitle, cw, fw, id, tw->name.c_str());
-    BroadcastName(IconTitle, cw, fw, id, tw->icon_name.empty() ? nullptr : tw->icon_name.c_str());
-    if (!tw->icon_file.empty() && tw->icon_file != Scr.DefaultIcon)
-        BroadcastName(IconFile, cw, fw, id, tw->icon_file.c_str());
-    BroadcastName(ResourceClass, cw, fw, id, tw->res_class.get());
-    BroadcastName(ResourceName, cw, fw, id, tw->res_name.get());
-    if (tw->mini_icon)
-        Broadcast(MiniIcon, {cw, tw->mini_icon->pixmap, tw->mini_icon->mask,
-                             static_cast<unsigned long>(tw->mini_icon->width),
-                             static_cast<unsigned long>(tw->mini_icon->height),
-                             static_cast<unsigned long>(tw->mini_icon->depth)});
+    AnnounceWindow(kAllModules, WindowAdded, tw);
 
     EwmhCaptured(tw);
     if (NeedToResizeToo)

@@ -18,6 +18,7 @@
 #include "core/ewmh.h"
 #include "core/input.h"
 #include "core/keymap.h"
+#include "core/lifecycle.h"
 #include "decor/colormaps.h"
 #include "desktop/monitors.h"
 #include "core/ortz.h"
@@ -208,10 +209,12 @@ bool My_XNextEvent(Display* d, XEvent* event)
     if (signal_pipe[0] >= 0)
         watch(signal_pipe[0], &in_fdset);
     for (int i = 0; i < npipes; ++i) {
-        if (readPipes[i] >= 0)
-            watch(readPipes[i], &in_fdset);
-        if (ModuleHasQueuedOutput(i) && writePipes[i] >= 0)
-            watch(writePipes[i], &out_fdset);
+        const int fd = ModuleFd(i);
+        if (fd < 0)
+            continue;
+        watch(fd, &in_fdset);
+        if (ModuleHasQueuedOutput(i))
+            watch(fd, &out_fdset);
     }
 
     ReapChildren();
@@ -223,20 +226,28 @@ bool My_XNextEvent(Display* d, XEvent* event)
             DrainSignalPipe();
         // After a signal no module's command runs any more.
         for (int i = 0; i < npipes && !pending_signal; ++i) {
-            if (readPipes[i] >= 0 && FD_ISSET(readPipes[i], &in_fdset)) {
+            const int fd = ModuleFd(i);
+            if (fd >= 0 && FD_ISSET(fd, &in_fdset)) {
                 if (ModuleListening(i)) {
                     AcceptModuleConnection(i);
                 } else {
                     uint32_t targetWindow = 0;
-                    ssize_t n = read(readPipes[i], &targetWindow, sizeof targetWindow);
+                    ssize_t n = read(fd, &targetWindow, sizeof targetWindow);
                     if (n == static_cast<ssize_t>(sizeof targetWindow))
                         HandleModuleInput(targetWindow, i);
-                    else if (!(n < 0 && (errno == EAGAIN || errno == EINTR)))
-                        KillModule(i, 10);  // end of file, an error, or a cut-off window word
+                    else if (!(n < 0 && (errno == EAGAIN || errno == EINTR))) {
+                        // End of file, an error, or a cut-off window word. A
+                        // module that only closed its sending side still waits
+                        // for the answers to what it sent: what the channel
+                        // takes now goes out first.
+                        FlushQueue(i);
+                        KillModule(i, 10);
+                    }
                     // EAGAIN: a wait nested in an earlier command took the input.
                 }
             }
-            if (writePipes[i] >= 0 && FD_ISSET(writePipes[i], &out_fdset))
+            // The input may have ended the module or connected it anew.
+            if (ModuleFd(i) >= 0 && FD_ISSET(ModuleFd(i), &out_fdset))
                 FlushQueue(i);
         }
     }

@@ -51,22 +51,3 @@ bool MaskEventOrShutdown(long mask, XEvent* ev, const ManagedWindow* watched = n
 // that began it may stay down long after, so WaitForButtonsUp does not wait
 // for it; the main loop clears the flag.
 extern bool GestureAbandoned;
-
-// Lifecycle handlers (client windows).
-void HandleMapRequest();
-void HandleMapNotify();
-void HandleUnmapNotify();
-void HandleDestroyNotify();
-// Whether the queue holds an event that ends the management of t (its
-// client destroyed or withdrew its window); the event stays queued for the
-// main loop, which releases the window.
-bool ReleaseQueued(const ManagedWindow* t);
-// What a modal loop working on t finds queued: nothing, an event that ends
-// t's management (as ReleaseQueued), or its client's cancel of the move or
-// resize it asked for. One walk of the queue.
-enum class QueuedEnd { Nothing, Released, Cancelled };
-QueuedEnd GestureEndQueued(const ManagedWindow* t);
-void HandleConfigureRequest();
-void HandlePropertyNotify();
-void HandleClientMessage();
-void HandleShapeNotify();

@@ -1,7 +1,7 @@
 // Handlers that follow a client window through its life: map and unmap,
 // destruction, configure requests, property changes, client messages and
-// shape changes; and RestoreWithdrawnLocation, which hands a client back to
-// the root.
+// shape changes; RestoreWithdrawnLocation, which hands a client back to the
+// root; and Recapture, which hands every client back and captures it anew.
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -458,4 +458,51 @@ void RestoreWithdrawnLocation(ManagedWindow* t, bool restart)
     ReturnToRoot(t, x, y, restart);
     if (!restart)
         XSync(dpy, False);
+}
+
+void Recapture(XEvent*, Window, ManagedWindow*, int, const char*, int*)
+{
+    Window root, parent;
+    Window* children = nullptr;
+    unsigned int count = 0;
+    if (!XQueryTree(dpy, Scr.Root, &root, &parent, &children, &count))
+        return;
+    XPtr<Window> owned(children);
+    BlackoutScreen();
+    PPosOverride = true;
+    {
+        ServerGrab grab;
+        for (unsigned i = 0; i < count; ++i) {
+            ManagedWindow* t = FindWindowRecord(children[i]);
+            if (!t)
+                continue;
+            // Frames are the root's children; their clients come back.
+            Window client = t->client_window;
+            isIconicState = 0;
+            Atom atype;
+            int aformat;
+            unsigned long nitems, bytes_remain;
+            unsigned char* prop = nullptr;
+            if (XGetWindowProperty(dpy, client, _XA_WM_STATE, 0L, 3L, False, _XA_WM_STATE,
+                                   &atype, &aformat, &nitems, &bytes_remain, &prop) == Success) {
+                XPtr<unsigned char> state(prop);
+                if (prop && aformat == 32 && nitems >= 1)
+                    isIconicState = static_cast<int>(*reinterpret_cast<long*>(prop));
+            }
+            long desk = t->desk;
+            XChangeProperty(dpy, client, _XA_WM_DESKTOP, _XA_WM_DESKTOP, 32, PropModeReplace,
+                            reinterpret_cast<unsigned char*>(&desk), 1);
+            XSelectInput(dpy, client, NoEventMask);
+            XUnmapWindow(dpy, t->frame_window.get());
+            XUnmapWindow(dpy, client);
+            RestoreWithdrawnLocation(t, true);
+            Destroy(t);
+            FakeMapRequest(client);
+        }
+        UnBlackoutScreen();
+        isIconicState = 0;
+        PPosOverride = false;
+        KeepOnTop();
+    }
+    XSync(dpy, False);
 }

@@ -7,6 +7,26 @@
 
 struct ManagedWindow;
 
+// The handlers of EventHandlerJumpTable for client windows.
+void HandleMapRequest();
+void HandleMapNotify();
+void HandleUnmapNotify();
+void HandleDestroyNotify();
+void HandleConfigureRequest();
+void HandlePropertyNotify();
+void HandleClientMessage();
+void HandleShapeNotify();
+
+// Whether the queue holds an event that ends the management of t (its
+// client destroyed or withdrew its window); the event stays queued for the
+// main loop, which releases the window.
+bool ReleaseQueued(const ManagedWindow* t);
+// What a modal loop working on t finds queued: nothing, an event that ends
+// t's management (as ReleaseQueued), or its client's cancel of the move or
+// resize it asked for. One walk of the queue.
+enum class QueuedEnd { Nothing, Released, Cancelled };
+QueuedEnd GestureEndQueued(const ManagedWindow* t);
+
 // The body of the map-request handler; start-up capture passes the
 // blackout window to keep above the windows it maps.
 void HandleMapRequestKeepRaised(Window keep_raised);

@@ -53,7 +53,6 @@
 const char* const VERSION = ORTZ_VERSION;
 
 ScreenState Scr;
-Display* dpy = nullptr;
 XContext OrtzContext;
 XContext MenuContext;
 
@@ -89,6 +88,12 @@ ManagedWindow* FindWindowRecord(Window w)
     if (w == None || XFindContext(dpy, w, OrtzContext, &p) != 0)
         return nullptr;
     return reinterpret_cast<ManagedWindow*>(p);
+}
+
+int GetTwoArguments(const char* text, int* val1, int* val2, int* val1_unit, int* val2_unit)
+{
+    return ReadTwoArguments(text, val1, val2, val1_unit, val2_unit, Scr.MyDisplayWidth,
+                            Scr.MyDisplayHeight);
 }
 
 void RingBell() { XBell(dpy, Scr.screen); }
@@ -308,7 +313,7 @@ static void SetRCDefaults()
         ExecuteFunction(line, nullptr, &Event, C_ROOT, -1);
 }
 
-static void BlackoutScreen()
+void BlackoutScreen()
 {
     if (!Blackout || BlackoutWin != None || debugging)
         return;
@@ -325,7 +330,7 @@ static void BlackoutScreen()
     XSync(dpy, False);
 }
 
-static void UnBlackoutScreen()
+void UnBlackoutScreen()
 {
     if (!Blackout || BlackoutWin == None || debugging)
         return;
@@ -571,8 +576,7 @@ static bool MappedNotOverride(Window w, const TopLevelState& s)
     return isIconicState == IconicState || s.map_state != IsUnmapped;
 }
 
-// Runs the map-request path for a window as if the client had asked.
-static void FakeMapRequest(Window w)
+void FakeMapRequest(Window w)
 {
     Event = XEvent{};
     Event.xmaprequest.type = MapRequest;
@@ -613,53 +617,6 @@ void CaptureAllWindows()
     PPosOverride = false;
     Scr.flags |= WindowsCaptured;
     KeepOnTop();
-}
-
-void Recapture(XEvent*, Window, ManagedWindow*, int, const char*, int*)
-{
-    Window root, parent;
-    Window* children = nullptr;
-    unsigned int count = 0;
-    if (!XQueryTree(dpy, Scr.Root, &root, &parent, &children, &count))
-        return;
-    XPtr<Window> owned(children);
-    BlackoutScreen();
-    PPosOverride = true;
-    {
-        ServerGrab grab;
-        for (unsigned i = 0; i < count; ++i) {
-            ManagedWindow* t = FindWindowRecord(children[i]);
-            if (!t)
-                continue;
-            // Frames are the root's children; their clients come back.
-            Window client = t->client_window;
-            isIconicState = 0;
-            Atom atype;
-            int aformat;
-            unsigned long nitems, bytes_remain;
-            unsigned char* prop = nullptr;
-            if (XGetWindowProperty(dpy, client, _XA_WM_STATE, 0L, 3L, False, _XA_WM_STATE,
-                                   &atype, &aformat, &nitems, &bytes_remain, &prop) == Success) {
-                XPtr<unsigned char> state(prop);
-                if (prop && aformat == 32 && nitems >= 1)
-                    isIconicState = static_cast<int>(*reinterpret_cast<long*>(prop));
-            }
-            long desk = t->desk;
-            XChangeProperty(dpy, client, _XA_WM_DESKTOP, _XA_WM_DESKTOP, 32, PropModeReplace,
-                            reinterpret_cast<unsigned char*>(&desk), 1);
-            XSelectInput(dpy, client, NoEventMask);
-            XUnmapWindow(dpy, t->frame_window.get());
-            XUnmapWindow(dpy, client);
-            RestoreWithdrawnLocation(t, true);
-            Destroy(t);
-            FakeMapRequest(client);
-        }
-        UnBlackoutScreen();
-        isIconicState = 0;
-        PPosOverride = false;
-        KeepOnTop();
-    }
-    XSync(dpy, False);
 }
 
 // Gives every client back to the root where it asked to be and drops the

@@ -266,6 +266,10 @@ extern XContext MenuContext;
 // Look up the managed-window record of any X window; none when unmanaged.
 ManagedWindow* FindWindowRecord(Window w);
 
+// ReadTwoArguments (lib/strutils.h) with the display's size as the unit of
+// plain numbers.
+int GetTwoArguments(const char* text, int* val1, int* val2, int* val1_unit, int* val2_unit);
+
 // Atoms, interned at start-up in this order. An underscore and a capital
 // begin names the language reserves; no system header uses this prefix.
 // NOLINTBEGIN(bugprone-reserved-identifier)
@@ -301,5 +305,11 @@ bool ShuttingDown();
 // Capture the existing windows, lay out menus and run the start-up function.
 void StartupStuff();
 void CaptureAllWindows();
+// Runs the map-request path for a window as if the client had asked.
+void FakeMapRequest(Window w);
+// A black window over the screen while windows are captured, unless
+// Blackout is off or Ortzen is being debugged; and its removal.
+void BlackoutScreen();
+void UnBlackoutScreen();
 // Ring the bell the way every refusing command does (volume = screen number).
 void RingBell();

@@ -5,8 +5,6 @@
 #include <cstdio>
 #include <cstring>
 
-#include "core/ortz.h"
-
 namespace ortz {
 static inline unsigned char Fold(unsigned char c)
 {
@@ -140,12 +138,13 @@ bool ReadInt(const char*& p, int& value)
     return true;
 }
 
-int GetTwoArguments(const char* text, int* val1, int* val2, int* val1_unit, int* val2_unit)
+int ReadTwoArguments(const char* text, int* val1, int* val2, int* val1_unit, int* val2_unit,
+                     int screen_width, int screen_height)
 {
     *val1 = 0;
     *val2 = 0;
-    *val1_unit = Scr.MyDisplayWidth;
-    *val2_unit = Scr.MyDisplayHeight;
+    *val1_unit = screen_width;
+    *val2_unit = screen_height;
     // "%d %d": two integers, blanks between them optional.
     const char* p = text;
     int a = 0, b = 0;

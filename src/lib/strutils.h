@@ -57,9 +57,11 @@ constexpr long long ArgPixels(int value, int unit)
     return static_cast<long long>(value) * unit / 100;
 }
 
-// Two numbers with optional unit letters ("50p 20p"); units are the display
-// width and height (percent of the screen) or 100 (pixels). Returns 2 or 0.
-int GetTwoArguments(const char* text, int* val1, int* val2, int* val1_unit, int* val2_unit);
+// Two numbers with optional unit letters ("50p 20p"); units are the screen
+// width and height given (percent of the screen) or 100 (pixels). Returns 2
+// or 0. Commands read them with GetTwoArguments (core/ortz.h).
+int ReadTwoArguments(const char* text, int* val1, int* val2, int* val1_unit, int* val2_unit,
+                     int screen_width, int screen_height);
 
 // One integer (saturated to the long range); anything after it is ignored.
 // Returns 1 or 0.

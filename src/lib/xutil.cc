@@ -3,6 +3,8 @@
 
 #include <unistd.h>
 
+Display* dpy = nullptr;
+
 void UniqueFd::reset(int fd)
 {
     if (fd_ >= 0)

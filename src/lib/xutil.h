@@ -8,6 +8,8 @@
 #include <memory>
 #include <utility>
 
+// The one connection to the X server, opened at start-up; the owners
+// release through it.
 extern Display* dpy;
 
 // Memory that Xlib hands back must go back through XFree.

@@ -63,39 +63,37 @@ std::string PipeName(unsigned serial)
     return pipe_dir + name;
 }
 
-int ortz_pipe(unsigned serial)
+UniqueFd ortz_pipe(unsigned serial)
 {
     if (pipe_dir.empty())
-        return -1;
+        return {};
     std::string path = PipeName(serial);
     sockaddr_un addr{};
     addr.sun_family = AF_UNIX;
     if (path.size() >= sizeof addr.sun_path)
-        return -1;
+        return {};
     memcpy(addr.sun_path, path.c_str(), path.size() + 1);
 
-    int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK, 0);
-    if (fd < 0)
-        return -1;
+    UniqueFd fd(socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK, 0));
+    if (fd.get() < 0)
+        return {};
     unlink(path.c_str());  // a serial that wrapped around
-    if (bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || listen(fd, 1) != 0) {
-        close(fd);
+    if (bind(fd.get(), reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
+        listen(fd.get(), 1) != 0) {
         unlink(path.c_str());
-        return -1;
+        return {};
     }
     return fd;
 }
 
-int AcceptModule(int listen_fd)
+UniqueFd AcceptModule(int listen_fd)
 {
-    int fd = accept4(listen_fd, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
-    if (fd < 0)
-        return -1;
+    UniqueFd fd(accept4(listen_fd, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC));
+    if (fd.get() < 0)
+        return {};
     ucred cred{};
     socklen_t len = sizeof cred;
-    if (getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &len) != 0 || cred.uid != getuid()) {
-        close(fd);
-        return -1;
-    }
+    if (getsockopt(fd.get(), SOL_SOCKET, SO_PEERCRED, &cred, &len) != 0 || cred.uid != getuid())
+        return {};
     return fd;
 }

@@ -6,6 +6,8 @@
 
 #include <string>
 
+#include "lib/xutil.h"
+
 // Creates the private socket directory and exports ORTZ_PIPE_DIR; false
 // when no directory could be made (module launches then fail).
 bool CreatePipeDir();
@@ -13,9 +15,9 @@ bool CreatePipeDir();
 void RemovePipeDir();
 // The socket path of a serial: "$ORTZ_PIPE_DIR/%.8x.pip".
 std::string PipeName(unsigned serial);
-// A socket listening at the serial's path, non-blocking; -1 on failure.
-int ortz_pipe(unsigned serial);
+// A socket listening at the serial's path, non-blocking; none on failure.
+UniqueFd ortz_pipe(unsigned serial);
 // Accepts the one connection of a listening socket. Returns the connected
-// socket (non-blocking, close-on-exec), or -1 when there was nobody or the
+// socket (non-blocking, close-on-exec), or none when there was nobody or the
 // peer runs as another user (that connection is closed; keep listening).
-int AcceptModule(int listen_fd);
+UniqueFd AcceptModule(int listen_fd);

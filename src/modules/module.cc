@@ -14,12 +14,12 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <utility>
 
 #include "config/read.h"
 #include "core/events.h"
 #include "core/input.h"
 #include "core/ortz.h"
-#include "decor/picture.h"
 #include "lib/envvar.h"
 #include "lib/hostname.h"
 #include "lib/installdirs.h"
@@ -33,12 +33,9 @@
 extern char** environ;
 
 int npipes = 0;
-int* readPipes = nullptr;
-int* writePipes = nullptr;
 std::string ModulePath = ModuleDir();
 std::vector<ModuleSlot> module_slots;
 
-static std::vector<int> read_fds, write_fds;
 static unsigned temp_pipe_index = 0;
 
 namespace {
@@ -89,40 +86,23 @@ int SlotOfOrigin(const int* Module)
     return *Module;
 }
 
-// The icon's position and size as modules see it: the label and the picture
-// together.
-void SendIconified(int slot, ManagedWindow* t)
-{
-    unsigned long x = 0, y = 0, w = 0, h = 0;
-    bool shown = !(t->flags & ICON_NOT_SHOWN) &&
-                 (t->icon_window != None || t->icon_pixmap_window != None);
-    if (shown) {
-        x = static_cast<unsigned long>(t->icon_x);
-        y = static_cast<unsigned long>(t->icon_y);
-        int width = t->icon_label_width > t->icon_picture_width ? t->icon_label_width
-                                                                 : t->icon_picture_width;
-        w = static_cast<unsigned long>(width);
-        h = static_cast<unsigned long>(t->icon_label_height + t->icon_picture_height);
-    }
-    SendPacket(slot, WindowIconified,
-               {t->client_window, t->frame_window.get(), RecordId(t), x, y, w, h});
-}
-
 }  // namespace
 
 bool SlotInUse(int slot)
 {
-    return slot >= 0 && slot < npipes && writePipes[slot] >= 0;
+    return slot >= 0 && slot < npipes && module_slots[static_cast<size_t>(slot)].fd.get() >= 0;
+}
+
+int ModuleFd(int slot)
+{
+    return SlotInUse(slot) ? module_slots[static_cast<size_t>(slot)].fd.get() : -1;
 }
 
 void initModules()
 {
     npipes = GetFdWidth();
-    read_fds.assign(static_cast<size_t>(npipes), -1);
-    write_fds.assign(static_cast<size_t>(npipes), -1);
-    module_slots.assign(static_cast<size_t>(npipes), ModuleSlot{});
-    readPipes = read_fds.data();
-    writePipes = write_fds.data();
+    module_slots.clear();
+    module_slots.resize(static_cast<size_t>(npipes));
     CreatePipeDir();
     ErrorTextSink = CopyErrorToModules;
 }
@@ -148,7 +128,7 @@ void executeModule(XEvent* eventp, Window w, ManagedWindow* tmp_win, int context
     }
 
     int slot = 0;
-    while (slot < npipes && writePipes[slot] >= 0)
+    while (slot < npipes && SlotInUse(slot))
         ++slot;
     if (slot == npipes) {
         ortz_msg(ERR, "executeModule", "Too many Accessories!");
@@ -156,14 +136,13 @@ void executeModule(XEvent* eventp, Window w, ManagedWindow* tmp_win, int context
     }
 
     ++temp_pipe_index;
-    int fd = ortz_pipe(temp_pipe_index);
-    if (fd >= FD_SETSIZE) {
+    UniqueFd fd = ortz_pipe(temp_pipe_index);
+    if (fd.get() >= FD_SETSIZE) {
         // The wait could not watch it.
-        close(fd);
+        fd.reset();
         unlink(PipeName(temp_pipe_index).c_str());
-        fd = -1;
     }
-    if (fd < 0) {
+    if (fd.get() < 0) {
         ortz_msg(ERR, "executeModule", "Failed to open pipe to module!");
         return;
     }
@@ -194,10 +173,11 @@ void executeModule(XEvent* eventp, Window w, ManagedWindow* tmp_win, int context
         argv.push_back(s.data());
     argv.push_back(nullptr);
 
-    readPipes[slot] = writePipes[slot] = fd;
-    if (fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK) == -1)
+    m.fd = std::move(fd);
+    const int sock = m.fd.get();
+    if (fcntl(sock, F_SETFL, fcntl(sock, F_GETFL) | O_NONBLOCK) == -1)
         ortz_msg(ERR, "executeModule", "module close-on-exec failed");
-    if (fcntl(fd, F_SETFD, FD_CLOEXEC) == -1)
+    if (fcntl(sock, F_SETFD, FD_CLOEXEC) == -1)
         ortz_msg(ERR, "executeModule", "module close-on-exec failed");
 
     pid_t pid;
@@ -215,14 +195,9 @@ void KillModule(int slot, int)
     if (slot < 0 || slot >= npipes)
         return;
     ModuleSlot& m = module_slots[static_cast<size_t>(slot)];
-    if (readPipes[slot] >= 0)
-        close(readPipes[slot]);
-    if (writePipes[slot] >= 0 && writePipes[slot] != readPipes[slot])
-        close(writePipes[slot]);
     if (m.listening)
         unlink(PipeName(m.serial).c_str());
-    readPipes[slot] = writePipes[slot] = -1;
-    m = ModuleSlot{};
+    m = ModuleSlot{};  // closes the channel
 }
 
 void KillModuleByName(const char* pattern)
@@ -239,7 +214,7 @@ void KillModuleByName(const char* pattern)
 void ClosePipes()
 {
     for (int i = 0; i < npipes; ++i)
-        if (writePipes[i] >= 0)
+        if (SlotInUse(i))
             KillModule(i, 0);
     RemovePipeDir();
 }
@@ -254,13 +229,12 @@ void AcceptModuleConnection(int slot)
     if (!ModuleListening(slot))
         return;
     ModuleSlot& m = module_slots[static_cast<size_t>(slot)];
-    int conn = AcceptModule(readPipes[slot]);
-    if (conn < 0)
+    UniqueFd conn = AcceptModule(m.fd.get());
+    if (conn.get() < 0)
         return;
-    close(readPipes[slot]);
     unlink(PipeName(m.serial).c_str());
     m.listening = false;
-    readPipes[slot] = writePipes[slot] = conn;
+    m.fd = std::move(conn);  // closes the listener
 }
 
 ModuleMessage ReadModuleMessage(int fd)
@@ -303,7 +277,7 @@ void HandleModuleInput(unsigned long window, int slot)
 {
     if (!SlotInUse(slot))
         return;
-    const ModuleMessage m = ReadModuleMessage(readPipes[slot]);
+    const ModuleMessage m = ReadModuleMessage(ModuleFd(slot));
     if (m.result == ModuleMessage::NegativeLength)
         ortz_msg(ERR, "HandleModuleInput", "Module command has a negative length (%d)", m.length);
     else if (m.length > kMaxModuleCommand)
@@ -406,23 +380,8 @@ void send_list_func(XEvent*, Window, ManagedWindow*, int, const char*, int* Modu
     if (!Scr.DefaultIcon.empty())
         SendName(slot, DefaultIcon, 0, 0, 0, Scr.DefaultIcon.c_str());
 
-    for (ManagedWindow* t = Scr.OrtzRoot.next; t; t = t->next) {
-        unsigned long cw = t->client_window, fw = t->frame_window.get(), id = RecordId(t);
-        SendConfig(slot, WindowConfigured, t);
-        SendName(slot, WindowTitle, cw, fw, id, t->name.c_str());
-        SendName(slot, IconTitle, cw, fw, id, t->icon_name.empty() ? nullptr : t->icon_name.c_str());
-        if (!t->icon_file.empty() && t->icon_file != Scr.DefaultIcon)
-            SendName(slot, IconFile, cw, fw, id, t->icon_file.c_str());
-        SendName(slot, ResourceClass, cw, fw, id, t->res_class ? t->res_class.get() : nullptr);
-        SendName(slot, ResourceName, cw, fw, id, t->res_name ? t->res_name.get() : nullptr);
-        if (t->flags & IS_ICONIFIED)
-            SendIconified(slot, t);
-        if (const Picture* mini = t->mini_icon)
-            SendPacket(slot, MiniIcon,
-                       {cw, mini->pixmap, mini->mask, static_cast<unsigned long>(mini->width),
-                        static_cast<unsigned long>(mini->height),
-                        static_cast<unsigned long>(mini->depth)});
-    }
+    for (ManagedWindow* t = Scr.OrtzRoot.next; t; t = t->next)
+        AnnounceWindow(slot, WindowConfigured, t);
 
     Broadcast(FocusChanged, {hw, hf, hid, Scr.HiColors_fore, Scr.HiColors_back});
     SendPacket(slot, WindowListEnd, {});

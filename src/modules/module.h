@@ -31,9 +31,7 @@ constexpr size_t kMaxQueuedBytes = 4u << 20;
 // A command line from a module is at most this long; the rest is skipped.
 constexpr int kMaxModuleCommand = ortzen::MAX_COMMAND_LENGTH;
 
-extern int npipes;       // number of slots (256)
-extern int* readPipes;   // per slot: descriptor to read from, negative when free
-extern int* writePipes;  // per slot: descriptor to write to
+extern int npipes;              // number of slots (256)
 extern std::string ModulePath;  // directories searched for module programs
 
 // Creates the module table and the private socket directory; called once at
@@ -46,6 +44,9 @@ void ClosePipes();
 void KillModule(int slot, int reason);
 // Ends every module whose name matches the pattern.
 void KillModuleByName(const char* pattern);
+// The slot's channel, read and written both (the listening socket until its
+// module connects); -1 when the slot is free.
+int ModuleFd(int slot);
 // True when the slot has output waiting for the channel to drain.
 bool ModuleHasQueuedOutput(int slot);
 // True while the slot waits for its module to connect.
@@ -87,6 +88,15 @@ void BroadcastName(uint32_t type, unsigned long w1, unsigned long w2, unsigned l
                    const char* text);
 void SendName(int slot, uint32_t type, unsigned long w1, unsigned long w2, unsigned long w3,
               const char* text);
+
+// The slot number that stands for every module.
+constexpr int kAllModules = -1;
+// Tells one module (or kAllModules) all it knows of a window, in this order:
+// the configuration packet of the given type (WindowAdded at capture,
+// WindowConfigured in the window list), WindowTitle, IconTitle, IconFile
+// (unless it is the default icon), ResourceClass, ResourceName,
+// WindowIconified while iconified, and MiniIcon.
+void AnnounceWindow(int slot, uint32_t config_type, const ManagedWindow* t);
 
 // The opaque number modules know a window record by.
 uint32_t RecordId(const ManagedWindow* t);

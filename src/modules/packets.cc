@@ -5,6 +5,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "core/events.h"
 #include "core/ewmh.h"
 #include "core/ortz.h"
+#include "decor/picture.h"
 #include "lib/msg.h"
 #include "modules/module.h"
 #include "modules/slots.h"
@@ -145,7 +147,7 @@ void FlushQueue(int slot)
         return;
     while (!m.queue.empty()) {
         const std::string& entry = m.queue.front();
-        ssize_t n = send(writePipes[slot], entry.data() + m.written, entry.size() - m.written,
+        ssize_t n = send(m.fd.get(), entry.data() + m.written, entry.size() - m.written,
                          MSG_NOSIGNAL);
         if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR))
             return;
@@ -201,4 +203,50 @@ void SendName(int slot, uint32_t type, unsigned long w1, unsigned long w2, unsig
 {
     if (text)
         Offer(slot, NamePacket(type, w1, w2, w3, text));
+}
+
+void AnnounceWindow(int slot, uint32_t config_type, const ManagedWindow* t)
+{
+    // To all through the broadcasts, which also keep the EWMH lists.
+    const bool all = slot == kAllModules;
+    const unsigned long cw = t->client_window, fw = t->frame_window.get(), id = RecordId(t);
+    auto plain = [&](uint32_t type, std::initializer_list<unsigned long> body) {
+        if (all)
+            Broadcast(type, body);
+        else
+            SendPacket(slot, type, body);
+    };
+    auto text = [&](uint32_t type, const char* s) {
+        if (all)
+            BroadcastName(type, cw, fw, id, s);
+        else
+            SendName(slot, type, cw, fw, id, s);
+    };
+    if (all)
+        BroadcastConfig(config_type, t);
+    else
+        SendConfig(slot, config_type, t);
+    text(WindowTitle, t->name.c_str());
+    text(IconTitle, t->icon_name.empty() ? nullptr : t->icon_name.c_str());
+    if (!t->icon_file.empty() && t->icon_file != Scr.DefaultIcon)
+        text(IconFile, t->icon_file.c_str());
+    text(ResourceClass, t->res_class.get());
+    text(ResourceName, t->res_name.get());
+    // Capture clears the state, so only a listed window can be iconified.
+    if (t->flags & IS_ICONIFIED) {
+        // The label and the picture together, or zeros for an icon not shown.
+        unsigned long x = 0, y = 0, w = 0, h = 0;
+        if (!(t->flags & ICON_NOT_SHOWN) &&
+            (t->icon_window != None || t->icon_pixmap_window != None)) {
+            x = static_cast<unsigned long>(t->icon_x);
+            y = static_cast<unsigned long>(t->icon_y);
+            w = static_cast<unsigned long>(std::max(t->icon_label_width, t->icon_picture_width));
+            h = static_cast<unsigned long>(t->icon_label_height + t->icon_picture_height);
+        }
+        plain(WindowIconified, {cw, fw, id, x, y, w, h});
+    }
+    if (const Picture* mini = t->mini_icon)
+        plain(MiniIcon, {cw, mini->pixmap, mini->mask, static_cast<unsigned long>(mini->width),
+                         static_cast<unsigned long>(mini->height),
+                         static_cast<unsigned long>(mini->depth)});
 }

@@ -1,5 +1,5 @@
-// The per-slot records behind readPipes/writePipes, shared by the launch
-// and the packet code of the module subsystem only.
+// The module table: one record per slot with everything Ortzen keeps for
+// the module in it, shared by the launch and the packet code only.
 #pragma once
 
 #include <cstdint>
@@ -7,9 +7,13 @@
 #include <string>
 #include <vector>
 
+#include "lib/xutil.h"
 #include "modules/module.h"
 
 struct ModuleSlot {
+    // The listening socket until the module connects, then the connected
+    // one, read and written both; none while the slot is free.
+    UniqueFd fd;
     // -1: free, or launched and not heard from yet; 1: has sent a message.
     int state = -1;
     uint32_t mask = MAX_MASK;

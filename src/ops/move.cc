@@ -11,6 +11,7 @@
 #include <optional>
 
 #include "core/events.h"
+#include "core/lifecycle.h"
 #include "core/ortz.h"
 #include "decor/borders.h"
 #include "decor/colormaps.h"

@@ -2,6 +2,9 @@
 window, name changes, withdrawal and destruction, Recapture, and messages
 for the frame that belong to the client."""
 
+import os
+
+import pytest
 from Xlib import X, Xatom
 
 from capture_helpers import Client, geometry
@@ -28,6 +31,66 @@ def test_new_window_is_announced_in_order(session):
     assert texts == ["announce", "annres", "AnnClass", "annres"]
     assert mine[first].body[1] == frame.id
     mod.wait_packet(P.WindowMapped, for_window(c.win))
+
+
+XPM = ('/* XPM */\nstatic char *m[] = {\n"4 4 2 1",\n"o c #ff0000",\n"  c None",\n'
+       '"oooo",\n"o  o",\n"o  o",\n"oooo"};\n')
+# Each case: the style lines for the client, whether it is iconified before
+# the window list is asked for, and the packets a window is announced with,
+# at capture and in the window list (after its configuration packet).
+ANNOUNCE_CASES = {
+    "plain": ("", False,
+              [P.WindowTitle, P.IconTitle, P.ResourceClass, P.ResourceName],
+              [P.WindowTitle, P.IconTitle, P.ResourceClass, P.ResourceName]),
+    "icon file and mini icon": (
+        "Style annres Icon own.xpm, MiniIcon mini.xpm\n", False,
+        [P.WindowTitle, P.IconTitle, P.IconFile, P.ResourceClass, P.ResourceName, P.MiniIcon],
+        [P.WindowTitle, P.IconTitle, P.IconFile, P.ResourceClass, P.ResourceName, P.MiniIcon]),
+    "iconified": (
+        "Style annres Icon own.xpm, MiniIcon mini.xpm\n", True,
+        [P.WindowTitle, P.IconTitle, P.IconFile, P.ResourceClass, P.ResourceName, P.MiniIcon],
+        [P.WindowTitle, P.IconTitle, P.IconFile, P.ResourceClass, P.ResourceName,
+         P.WindowIconified, P.MiniIcon]),
+}
+
+
+@pytest.mark.parametrize("case", ANNOUNCE_CASES)
+def test_capture_and_window_list_announce_a_window_alike(session, case):
+    style, iconify, at_capture, in_list = ANNOUNCE_CASES[case]
+    pix = os.path.join(session.home, "pix")
+    os.makedirs(pix)
+    for name in ("own.xpm", "mini.xpm"):
+        with open(os.path.join(pix, name), "w") as f:
+            f.write(XPM)
+    mod = session.module()
+    session.start_wm(config=f"PixmapPath {pix}\nIconPath {pix}\n{style}")
+    c = Client(session, name="announce", wm_class=("annres", "AnnClass"))
+    session.wait_framed(c.win)
+    mod.wait_packet(P.WindowMapped, for_window(c.win))
+    if iconify:
+        mod.command("Iconify", window=c.win.id)
+        mod.wait_packet(P.WindowIconified, for_window(c.win))
+
+    # The capture's packets follow each other with nothing in between.
+    got = mod.packets()
+    first = next(i for i, p in enumerate(got)
+                 if p.type == P.WindowAdded and for_window(c.win)(p))
+    captured = got[first:first + 1 + len(at_capture)]
+    assert [p.type for p in captured] == [P.WindowAdded] + at_capture
+
+    # The list: desk, page and focus, the one window, focus, the end.
+    listed = mod.command("Send_WindowList")
+    start = max(i for i, p in enumerate(listed) if p.type == P.DeskChanged)
+    listed = listed[start + 3:]
+    assert [p.type for p in listed] == ([P.WindowConfigured] + in_list +
+                                        [P.FocusChanged, P.WindowListEnd])
+    assert all(p.body[0] == c.win.id for p in listed[:-2])
+    # The same names, icon file and mini icon both times.
+    texts = [p.text for p in captured if p.text is not None]
+    assert texts == ["announce", "annres", *(["own.xpm"] if style else []), "AnnClass", "annres"]
+    assert [p.text for p in listed if p.text is not None] == texts
+    assert [p.body for p in listed if p.type == P.MiniIcon] == \
+        [p.body for p in captured if p.type == P.MiniIcon]
 
 
 def test_untitled_window_is_announced_as_untitled(session):

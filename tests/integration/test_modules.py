@@ -10,7 +10,7 @@ import subprocess
 
 import pytest
 
-from conftest import MODULE_PATH, P, PROBE, not_a_command, wait_for
+from conftest import MODULE_PATH, P, PROBE, not_a_command, read_when_written, wait_for
 
 
 def pipe_dir(wm):
@@ -201,6 +201,64 @@ def test_continue_word_zero_runs_the_command_then_ends_the_module(session):
     wm.expect_diag("ERROR", "executeModule", not_a_command("RunBeforeEnd"))
     other.wait_packet(P.ErrorText, lambda p: "RunBeforeEnd" in p.text)
     assert mod.packets(P.CommandDone)[1:] == []
+
+
+# A module that writes one command and closes its end at once, either
+# completely or only for writing, reading on until Ortzen ends it; it writes
+# to HOME/reply whether a CommandDone came. It connects only once HOME/go
+# exists and makes HOME/sent when it has written and closed.
+LAST_WORDS = r"""
+import os, socket, struct, sys
+home = os.environ["HOME"]
+while not os.path.exists(os.path.join(home, "go")):
+    pass
+s = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+s.connect(os.path.join(os.environ["ORTZ_PIPE_DIR"], "%.8x.pip" % int(sys.argv[1])))
+close, cont, text = sys.argv[6], int(sys.argv[7]), " ".join(sys.argv[8:]).encode()
+s.sendall(struct.pack("=Ii", 0, len(text)) + text + struct.pack("=I", cont))
+s.shutdown(socket.SHUT_WR if close == "write" else socket.SHUT_RDWR)
+open(os.path.join(home, "sent"), "w").close()
+got = b""
+while close == "write":
+    chunk = s.recv(4096)
+    if not chunk:
+        break
+    got += chunk
+types = []
+while len(got) >= 12:
+    _, kind, length = struct.unpack_from("=III", got)
+    types.append(kind)
+    got = got[4 * length:]
+with open(os.path.join(home, "reply"), "w") as f:
+    f.write("done\n" if 0x800000 in types else "none\n")
+"""
+
+# (how the module closes, continue word, whether it gets a CommandDone)
+LAST_WORDS_CASES = [
+    ("both", 1, "none"),
+    ("both", 0, "none"),
+    ("write", 1, "done"),   # it is still reading: the answer reaches it
+    ("write", 0, "none"),   # it said it ends: its slot is free before the answer
+]
+
+
+@pytest.mark.parametrize("close,cont,reply", LAST_WORDS_CASES,
+                         ids=[f"{c[0]}-cont{c[1]}" for c in LAST_WORDS_CASES])
+def test_last_command_of_a_closing_module_runs_and_is_answered(session, close, cont, reply):
+    watcher = session.module("Watcher")
+    session.start_wm(config="")
+    program = os.path.join(session.home, "lastwords")
+    with open(program, "w") as f:
+        f.write("#!/usr/bin/python3\n" + LAST_WORDS)
+    os.chmod(program, 0o755)
+    home = session.home
+    # Ortzen reads nothing while the PipeRead runs: the module has written and
+    # closed before Ortzen sees its message.
+    watcher.send(f"Module {program} {close} {cont} SendToModule *Watcher said")
+    watcher.command(f'PipeRead "touch {home}/go; for i in $(seq 3000); do '
+                    f'[ -e {home}/sent ] && break; sleep 0.01; done"')
+    watcher.wait_packet(P.ModuleString, lambda p: p.text == "said")
+    assert read_when_written(os.path.join(home, "reply")) == reply + "\n"
 
 
 BAD_INPUT = [
