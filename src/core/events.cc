@@ -92,8 +92,13 @@ bool MaskEventOrShutdown(long mask, XEvent* ev, const ManagedWindow* watched)
         if (XCheckMaskEvent(dpy, mask, ev))
             return true;
         // The check read what had come; the window may have gone with it.
+        const int unmatched = XQLength(dpy);
         if (pending_signal || ended())
             return false;
+        // The look for the end reads the socket too: what it brought must
+        // be matched before the wait, which only sees the socket.
+        if (XQLength(dpy) != unmatched)
+            continue;
         fd_set in_fdset;
         FD_ZERO(&in_fdset);
         FD_SET(x_fd, &in_fdset);
