@@ -51,6 +51,7 @@ enum : uint32_t {
     ICON_NOT_SHOWN = 0x8000000,
     IS_MAP_PENDING = 0x10000000,
     IGNORES_FUNCTION_HINTS = 0x20000000,
+    HAS_WM_PING = 0x40000000,  // WM_PROTOCOLS lists _NET_WM_PING
 };
 constexpr uint32_t STYLE_FLAG_MASK = 0x1fff;
 
@@ -144,6 +145,7 @@ struct ManagedWindow {
     Pixmap icon_pixmap = None;
     int icon_depth = 0;
     Pixmap icon_mask = None;
+    bool icon_yields_to_net = false;  // a new _NET_WM_ICON replaces the picture (or its lack)
     std::string name = "Untitled";
     std::string style_name;
     std::string icon_name;  // empty means none
