@@ -109,7 +109,11 @@ OwnedImage NewImage(Visual* visual, unsigned depth, int format, int width, int h
 
 bool PutImage(Pixmap target, XImage* image, int width, int height)
 {
-    GC gc = XCreateGC(dpy, target, 0, nullptr);
+    // A bitmap is drawn in the GC's colours: its ones as 1.
+    XGCValues v{};
+    v.foreground = 1;
+    v.background = 0;
+    GC gc = XCreateGC(dpy, target, GCForeground | GCBackground, &v);
     if (!gc)
         return false;
     XPutImage(dpy, target, gc, image, 0, 0, 0, 0, static_cast<unsigned>(width),
