@@ -2,6 +2,7 @@
 what the ping carries, the window list's mark for a client that does not
 answer, its end on a late answer, and replies that must not count."""
 
+import socket
 import threading
 
 import pytest
@@ -37,9 +38,11 @@ def reply(session, data):
 
 
 class PingClient(Client):
-    """A window whose WM_PROTOCOLS lists WM_DELETE_WINDOW and, with ping,
-    _NET_WM_PING. Its pings are collected (with answer, answered at once on
-    a thread of its own, as a toolkit's main loop does); it never closes."""
+    """A framed window whose WM_PROTOCOLS lists WM_DELETE_WINDOW and, with
+    ping, _NET_WM_PING. Its pings are collected (with answer, answered at
+    once on a thread of its own, as a toolkit's main loop does); it never
+    closes. `view` is the window on the test's connection: with the thread,
+    the client's own connection is the thread's alone."""
 
     def __init__(self, session, name, ping=True, answer=True, **kw):
         super().__init__(session, name=name, wm_class=(name, "Ping"), map=False, **kw)
@@ -47,11 +50,24 @@ class PingClient(Client):
         self.win.set_wm_protocols([self.atom(p) for p in protocols])
         self.win.map()
         self.d.flush()
+        self.view = session.conn.create_resource_object("window", self.win.id)
+        session.wait_framed(self.view)
         self.pings = []  # data words of each ping received
         self.lock = threading.Lock()
         self.answer = answer
-        if answer:
-            threading.Thread(target=self._serve, daemon=True).start()
+        self.thread = threading.Thread(target=self._serve, daemon=True) if answer else None
+        if self.thread:
+            self.thread.start()
+
+    def kill(self):
+        # The thread's read ends first: the connection is not shared.
+        if self.thread:
+            try:
+                self.d.display.socket.shutdown(socket.SHUT_RDWR)
+            except OSError:
+                pass
+            self.thread.join(timeout=5)
+        super().kill()
 
     def _serve(self):
         try:
@@ -113,8 +129,6 @@ def test_ortzen_pings_a_client_that_lists_it(session, moment):
     # Away from the pointer: nothing focuses them before the test does.
     silent = PingClient(session, "silent", ping=False, answer=False, x=600, y=500)
     pinged = PingClient(session, "pinged", x=100, y=80)
-    for c in (silent, pinged):
-        session.wait_framed(c.win)
 
     def act(c):
         if moment == "_NET_ACTIVE_WINDOW":
@@ -144,8 +158,6 @@ def test_window_list_marks_a_client_that_does_not_answer_until_it_does(session):
     session.start_wm(config=SYNC + "Key F3 A A WindowList\n", env=ENV)
     answers = PingClient(session, "answers", x=100, y=80)
     hangs = PingClient(session, "hangs", answer=False, x=400, y=80)
-    for c in (answers, hangs):
-        session.wait_framed(c.win)
     assert list_size(session) == listed(session, ["hangs", "answers"])
 
     # Both are asked to close; neither does. One answers the ping.
@@ -160,7 +172,7 @@ def test_window_list_marks_a_client_that_does_not_answer_until_it_does(session):
     # not manage as a client (none, the root, the frame); a managed client
     # with no ping outstanding; another protocol.
     ping, stamp, window = held[:3]
-    frame = session.frame_of(hangs.win).id
+    frame = session.frame_of(hangs.view).id
     for forged in ([ping, stamp + 1, window], [ping, stamp - 1, window], [ping, 0, window],
                    [ping, stamp, 0], [ping, stamp, session.conn.screen().root.id],
                    [ping, stamp, frame], [ping, stamp, answers.win.id],
