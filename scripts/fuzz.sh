@@ -3,11 +3,11 @@
 # replays every corpus file (seeds and the inputs of faults found before),
 # then fuzzes each target for FUZZ_SECONDS. Any crash, sanitizer report,
 # leak or hang fails the run; its input is left in <build>/fuzz-findings.
-#   scripts/fuzz.sh build-fuzz [target...]     targets: config module_input size_hints
+#   scripts/fuzz.sh build-fuzz [target...]     targets: config module_input size_hints net_icon
 set -eu
 dir=${1:-build-fuzz}
 [ $# -gt 0 ] && shift
-targets=${*:-"config module_input size_hints"}
+targets=${*:-"config module_input size_hints net_icon"}
 seconds=${FUZZ_SECONDS:-30}
 jobs=${JOBS:-$(nproc 2>/dev/null || echo 2)}
 src=$(cd "$(dirname "$0")/.." && pwd)

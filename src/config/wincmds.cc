@@ -344,6 +344,7 @@ void close_function(XEvent* eventp, Window w, ManagedWindow* tmp_win, int contex
         return;
     if (tmp_win->flags & HAS_DELETE_WINDOW) {
         SendDeleteWindow(tmp_win);
+        EwmhPing(tmp_win);  // a client that does not close may be hung
         return;
     }
     KillOrRelease(tmp_win);
@@ -356,6 +357,7 @@ void delete_function(XEvent* eventp, Window w, ManagedWindow* tmp_win, int conte
         return;
     if (tmp_win->flags & HAS_DELETE_WINDOW) {
         SendDeleteWindow(tmp_win);
+        EwmhPing(tmp_win);
         return;
     }
     RingBell();

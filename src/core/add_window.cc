@@ -25,6 +25,7 @@
 #include "core/ortz.h"
 #include "decor/colormaps.h"
 #include "decor/frame.h"
+#include "decor/net_icon.h"
 #include "decor/picture.h"
 #include "lib/strutils.h"
 #include "modules/module.h"
@@ -78,6 +79,8 @@ void FetchWmProtocols(ManagedWindow* t)
             t->flags |= HAS_TAKE_FOCUS;
         else if (protocols[i] == _XA_WM_DELETE_WINDOW)
             t->flags |= HAS_DELETE_WINDOW;
+        else if (protocols[i] == NetAtom[NET_WM_PING])
+            t->flags |= HAS_WM_PING;
     }
 }
 
@@ -258,6 +261,8 @@ static void CreateFrameWindows(ManagedWindow* t)
         if (!t->mini_icon_name.empty())
             t->mini_icon = CachePicture(dpy, Scr.Root, IconPath.c_str(), PixmapPath.c_str(),
                                         t->mini_icon_name.c_str());
+        if (!t->mini_icon)
+            t->mini_icon = NetIconPicture(t->client_window);
     } else {
         for (int i = 0; i < MAX_BUTTONS; ++i)
             t->left_buttons[i] = t->right_buttons[i] = None;

@@ -13,8 +13,9 @@ struct ManagedWindow;
 // managed (it vanished). Maps nothing: that is the map request's business.
 ManagedWindow* AddWindow(Window w);
 
-// Notes WM_TAKE_FOCUS and WM_DELETE_WINDOW from WM_PROTOCOLS (also from the
-// old form of the property, typed WM_PROTOCOLS). Bits are only ever added.
+// Notes WM_TAKE_FOCUS, WM_DELETE_WINDOW and _NET_WM_PING from WM_PROTOCOLS
+// (also from the old form of the property, typed WM_PROTOCOLS). Bits are
+// only ever added.
 void FetchWmProtocols(ManagedWindow* tmp_win);
 
 // Reads WM_NORMAL_HINTS into the record, normalised.

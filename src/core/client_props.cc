@@ -100,6 +100,8 @@ CaptureReads::CaptureReads(Window w) : window_(w)
         {NetAtom[NET_WM_WINDOW_TYPE], 32}, {NetAtom[NET_WM_STATE], 64},
         {NetAtom[NET_WM_DESKTOP], 1},   {NetAtom[NET_WM_STRUT], 4},
         {NetAtom[NET_WM_STRUT_PARTIAL], 12},
+        // Only whether it is there: its images are read when one is used.
+        {NetAtom[NET_WM_ICON], 0},
     };
     xcb_connection_t* c = XGetXCBConnection(dpy);
     auto attr_cookie = xcb_get_window_attributes(c, static_cast<xcb_window_t>(w));

@@ -223,9 +223,16 @@ bool My_XNextEvent(Display* d, XEvent* event)
     }
 
     ReapChildren();
+    // No time-out unless a ping waits for its deadline: idle means asleep.
+    timeval timeout{};
+    timeval* wait = nullptr;
+    if (const int ms = EwmhWaitMs(); ms >= 0) {
+        timeout.tv_sec = ms / 1000;
+        timeout.tv_usec = (ms % 1000) * 1000;
+        wait = &timeout;
+    }
     // Module descriptors may lie above fd_width; the set is as wide as they need.
-    int ready = select(width > fd_width ? width : fd_width, &in_fdset, &out_fdset, nullptr,
-                       nullptr);
+    int ready = select(width > fd_width ? width : fd_width, &in_fdset, &out_fdset, nullptr, wait);
     if (ready > 0) {
         if (signal_pipe[0] >= 0 && FD_ISSET(signal_pipe[0], &in_fdset))
             DrainSignalPipe();

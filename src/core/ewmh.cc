@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <csignal>
 #include <cstring>
 #include <ctime>
@@ -33,6 +34,7 @@
 #include "lib/strutils.h"
 #include "modules/module.h"
 #include "ops/focus.h"
+#include "ops/icons.h"
 
 Atom NetAtom[NET_ATOM_COUNT];
 bool ReplaceRunningWM = false;
@@ -56,7 +58,8 @@ constexpr const char* kAtomNames[] = {
     "_NET_WM_ACTION_MINIMIZE", "_NET_WM_ACTION_STICK", "_NET_WM_ACTION_MAXIMIZE_HORZ",
     "_NET_WM_ACTION_MAXIMIZE_VERT", "_NET_WM_ACTION_FULLSCREEN", "_NET_WM_ACTION_CHANGE_DESKTOP",
     "_NET_WM_ACTION_CLOSE", "_NET_WM_ACTION_ABOVE", "_NET_WM_STRUT", "_NET_WM_STRUT_PARTIAL",
-    "_NET_FRAME_EXTENTS", "_NET_WM_NAME", "_NET_WM_ICON_NAME", "_NET_WM_PID", "UTF8_STRING",
+    "_NET_FRAME_EXTENTS", "_NET_WM_NAME", "_NET_WM_ICON_NAME", "_NET_WM_PING",
+    "_NET_WM_ICON", "_NET_WM_PID", "UTF8_STRING",
     "MANAGER",
 };
 static_assert(std::size(kAtomNames) == NET_ATOM_COUNT);
@@ -116,6 +119,12 @@ struct NetWindow {
     unsigned long written_desk = ~0ul - 1;
     long written_extents[4] = {-1, -1, -1, -1};
     std::vector<long> written_actions = {-1};
+    // _NET_WM_PING: the time stamp of the ping not answered yet, and when
+    // the client counts as not responding.
+    bool ping_waits = false;
+    Time ping_time = CurrentTime;
+    std::chrono::steady_clock::time_point ping_deadline;
+    bool not_responding = false;
 };
 
 std::unordered_map<Window, NetWindow> net_windows;  // by client window
@@ -179,6 +188,10 @@ std::vector<long> written_desktop_words;  // count, current, geometry, viewport,
 int work_area[4] = {0, 0, 0, 0};
 int reported_desktops = 0;
 Window fullscreen_focused = None;  // the full-screen window raised for having the focus
+Window pinged_focus = None;        // the focused window pinged last, once per focus
+// Windows whose ping waits for its deadline; the main loop wakes for them.
+std::unordered_set<Window> ping_clock;
+std::chrono::milliseconds ping_timeout{5000};
 
 NetWindow* Net(const ManagedWindow* t)
 {
@@ -527,6 +540,68 @@ void FollowFocus(ManagedWindow* focus)
             RaiseWindow(focus);
             KeepOnTop();
             MarkWindow(focus);
+        }
+    }
+}
+
+// ---------------------------------------------------------------- ping
+
+Time ServerTime(Window w);
+
+// The ping a client is sent: WM_PROTOCOLS with _NET_WM_PING, a time stamp
+// and its window. One at a time: while it is not answered, no other.
+void SendPing(ManagedWindow* t, NetWindow& nw)
+{
+    if (!(t->flags & HAS_WM_PING) || nw.ping_waits)
+        return;
+    Time stamp = lastTimestamp;
+    if (stamp == CurrentTime && check_window)
+        stamp = ServerTime(check_window);  // no event yet has brought one
+    nw.ping_waits = true;
+    nw.ping_time = stamp;
+    nw.ping_deadline = std::chrono::steady_clock::now() + ping_timeout;
+    ping_clock.insert(t->client_window);
+    XEvent ev{};
+    ev.xclient.type = ClientMessage;
+    ev.xclient.window = t->client_window;
+    ev.xclient.message_type = _XA_WM_PROTOCOLS;
+    ev.xclient.format = 32;
+    ev.xclient.data.l[0] = static_cast<long>(NetAtom[NET_WM_PING]);
+    ev.xclient.data.l[1] = static_cast<long>(stamp);
+    ev.xclient.data.l[2] = static_cast<long>(t->client_window);
+    XSendEvent(dpy, t->client_window, False, NoEventMask, &ev);
+}
+
+// A reply comes to the root from anyone: it counts only for a managed
+// client with a ping outstanding under that very time stamp.
+void TakePingReply(const XClientMessageEvent& cm)
+{
+    ManagedWindow* t = ClientRecord(static_cast<Window>(cm.data.l[2]));
+    NetWindow* nw = t ? Net(t) : nullptr;
+    if (!nw || !nw->ping_waits ||
+        static_cast<uint32_t>(cm.data.l[1]) != static_cast<uint32_t>(nw->ping_time))
+        return;
+    nw->ping_waits = false;
+    nw->not_responding = false;
+    ping_clock.erase(t->client_window);
+}
+
+// Clients past their deadline are marked; they stay so until they answer.
+void ExpirePings()
+{
+    if (ping_clock.empty())
+        return;
+    const auto now = std::chrono::steady_clock::now();
+    for (auto it = ping_clock.begin(); it != ping_clock.end();) {
+        ManagedWindow* t = ClientRecord(*it);
+        NetWindow* nw = t ? Net(t) : nullptr;
+        if (!nw || !nw->ping_waits) {
+            it = ping_clock.erase(it);
+        } else if (nw->ping_deadline <= now) {
+            nw->not_responding = true;
+            it = ping_clock.erase(it);
+        } else {
+            ++it;
         }
     }
 }
@@ -887,6 +962,12 @@ void EwmhStartup()
     std::vector<long> supported;
     for (int i = 0; i < NET_WM_PID; ++i)
         supported.push_back(static_cast<long>(NetAtom[i]));
+    if (const char* ms = getenv("ORTZ_PING_TIMEOUT"); ms && *ms) {
+        char* end = nullptr;
+        const long v = strtol(ms, &end, 10);
+        if (*end == '\0')
+            ping_timeout = std::chrono::milliseconds(ClampTo(v, 100, 60000));
+    }
     Put32(Scr.Root, NET_SUPPORTED, XA_ATOM, supported.data(), static_cast<int>(supported.size()));
     long none = None;
     Put32(Scr.Root, NET_ACTIVE_WINDOW, XA_WINDOW, &none, 1);
@@ -1024,6 +1105,7 @@ void EwmhNotePacket(uint32_t type, unsigned long window)
             net_windows.erase(nw);
         }
         dirty_windows.erase(window);
+        ping_clock.erase(window);
         desktops_dirty = true;
         break;
     }
@@ -1102,6 +1184,15 @@ void EwmhIdle()
         FollowFocus(focus);
         wrote = true;
     }
+    // A window that takes the focus is asked whether it still answers.
+    if (active != pinged_focus) {
+        pinged_focus = active;
+        if (NetWindow* nw = focus ? Net(focus) : nullptr) {
+            SendPing(focus, *nw);
+            wrote = true;
+        }
+    }
+    ExpirePings();
     if (!dirty_windows.empty()) {
         for (Window w : dirty_windows) {
             ManagedWindow* t = ClientRecord(w);
@@ -1147,6 +1238,11 @@ bool EwmhClientMessage(const XClientMessageEvent& cm)
 {
     const Atom type = cm.message_type;
     auto is = [type](int atom) { return type == NetAtom[atom]; };
+    if (type == _XA_WM_PROTOCOLS && cm.format == 32 &&
+        static_cast<Atom>(cm.data.l[0]) == NetAtom[NET_WM_PING]) {
+        TakePingReply(cm);
+        return true;
+    }
     if (!is(NET_CURRENT_DESKTOP) && !is(NET_DESKTOP_VIEWPORT) && !is(NET_NUMBER_OF_DESKTOPS) &&
         !is(NET_ACTIVE_WINDOW) && !is(NET_CLOSE_WINDOW) && !is(NET_WM_STATE) &&
         !is(NET_WM_DESKTOP) && !is(NET_MOVERESIZE_WINDOW) && !is(NET_WM_MOVERESIZE) &&
@@ -1187,6 +1283,7 @@ bool EwmhClientMessage(const XClientMessageEvent& cm)
         if (t->flags & IS_ICONIFIED)
             Run("Iconify -1", t);
         Run("Focus", t);
+        SendPing(t, *nw);
     } else if (is(NET_CLOSE_WINDOW)) {
         Run("Close", t);
     } else if (is(NET_WM_DESKTOP)) {
@@ -1222,6 +1319,10 @@ bool EwmhClientMessage(const XClientMessageEvent& cm)
 
 bool EwmhPropertyNotify(ManagedWindow* t, Atom atom)
 {
+    if (atom == NetAtom[NET_WM_ICON]) {
+        NetIconChanged(t);
+        return true;
+    }
     if (atom != NetAtom[NET_WM_STRUT] && atom != NetAtom[NET_WM_STRUT_PARTIAL])
         return false;
     if (NetWindow* nw = Net(t)) {
@@ -1272,4 +1373,34 @@ Monitor EwmhWorkAreaOn(const Monitor& m)
     if (right <= left || bottom <= top)
         return m;
     return {left, top, right - left, bottom - top};
+}
+
+void EwmhPing(ManagedWindow* t)
+{
+    if (NetWindow* nw = Net(t))
+        SendPing(t, *nw);
+}
+
+bool EwmhNotResponding(const ManagedWindow* t)
+{
+    const NetWindow* nw = Net(t);
+    return nw && nw->not_responding;
+}
+
+int EwmhWaitMs()
+{
+    if (ping_clock.empty())
+        return -1;
+    auto first = std::chrono::steady_clock::time_point::max();
+    for (Window w : ping_clock) {
+        const ManagedWindow* t = ClientRecord(w);
+        const NetWindow* nw = t ? Net(t) : nullptr;
+        if (nw && nw->ping_waits)
+            first = std::min(first, nw->ping_deadline);
+    }
+    if (first == std::chrono::steady_clock::time_point::max())
+        return 0;  // only stale entries: the next pass drops them
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(first -
+                                                                  std::chrono::steady_clock::now());
+    return static_cast<int>(std::clamp<long long>(left.count(), 0, 60000));
 }

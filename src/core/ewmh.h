@@ -68,6 +68,8 @@ enum NetAtomIndex : int {
     NET_FRAME_EXTENTS,
     NET_WM_NAME,
     NET_WM_ICON_NAME,
+    NET_WM_PING,
+    NET_WM_ICON,
     // Used but not announced in _NET_SUPPORTED.
     NET_WM_PID,
     NET_UTF8_STRING,
@@ -111,8 +113,21 @@ bool EwmhWritesProperty(Atom atom);
 void EwmhRaised(const Window* frames, size_t n);
 void EwmhLowered(const ManagedWindow* t);
 void EwmhRestacked(const ManagedWindow* t, int detail, const ManagedWindow* sibling);
-// Before the main loop waits: writes whatever changed since.
+// Before the main loop waits: writes whatever changed since, pings a
+// window that took the focus, and marks the clients whose ping went
+// unanswered too long.
 void EwmhIdle();
+// How long the main loop may wait before a ping's deadline, in
+// milliseconds; -1 (wait for ever) when no ping waits.
+int EwmhWaitMs();
+
+// _NET_WM_PING, for clients that list it: at most one ping outstanding.
+// Ortzen pings when a window takes the focus, is activated, or is asked
+// to close (Close, Delete); one that does not answer within
+// ORTZ_PING_TIMEOUT milliseconds (default 5000) is not responding until
+// it answers.
+void EwmhPing(ManagedWindow* t);
+bool EwmhNotResponding(const ManagedWindow* t);
 
 // True when the message was an EWMH request (carried out or ignored).
 bool EwmhClientMessage(const XClientMessageEvent& cm);

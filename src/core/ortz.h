@@ -51,6 +51,7 @@ enum : uint32_t {
     ICON_NOT_SHOWN = 0x8000000,
     IS_MAP_PENDING = 0x10000000,
     IGNORES_FUNCTION_HINTS = 0x20000000,
+    HAS_WM_PING = 0x40000000,  // WM_PROTOCOLS lists _NET_WM_PING
 };
 constexpr uint32_t STYLE_FLAG_MASK = 0x1fff;
 
@@ -144,8 +145,10 @@ struct ManagedWindow {
     Pixmap icon_pixmap = None;  // the client's (borrowed) or own_icon_pixmap
     int icon_depth = 0;
     Pixmap icon_mask = None;    // the client's (borrowed) or own_icon_mask
-    // The icon picture Ortzen read from an Icon file (OWNS_ICON_PIXMAP).
+    // The icon picture Ortzen made: read from an Icon file or from
+    // _NET_WM_ICON (OWNS_ICON_PIXMAP).
     XPixmap own_icon_pixmap, own_icon_mask;
+    bool icon_yields_to_net = false;  // a new _NET_WM_ICON replaces the picture (or its lack)
     std::string name = "Untitled";
     std::string style_name;
     std::string icon_name;  // empty means none

@@ -67,6 +67,12 @@ static void PlaceTitle(ManagedWindow* t, int w)
     }
 }
 
+void PlaceTitleButtons(ManagedWindow* t)
+{
+    if (t->flags & HAS_TITLE)
+        PlaceTitle(t, t->frame_width);
+}
+
 static void PlaceHandles(ManagedWindow* t, int w, int h)
 {
     const int hl = t->handle_width, fb = t->frame_border;

@@ -11,6 +11,10 @@ struct ManagedWindow;
 // synthetic ConfigureNotify; send_configure asks for one in any case.
 void SetupFrame(ManagedWindow* tmp_win, int x, int y, int w, int h, bool send_configure);
 
+// Lays the title bar's buttons out again for the frame's width (the mini
+// icon, which sizes the system-menu button, changed).
+void PlaceTitleButtons(ManagedWindow* tmp_win);
+
 // Gives the frame of a shaped client the client's shape plus the title bar;
 // w is the frame width the title rectangle is computed from.
 void SetShape(ManagedWindow* tmp_win, int w);

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <string>
 
+#include "core/ewmh.h"
 #include "core/ortz.h"
 #include "decor/picture.h"
 #include "lib/strutils.h"
@@ -16,6 +17,9 @@
 namespace {
 
 enum class DeskChoice { All, Current, One };
+
+// After the name of a window whose client has not answered its ping.
+constexpr char kNotResponding[] = " (not responding)";
 
 struct WindowListOptions {
     bool show_geometry = false;
@@ -133,6 +137,8 @@ void do_windowList(XEvent* eventp, Window, ManagedWindow*, int, const char* acti
             std::string label = "&";
             label += static_cast<char>(key);
             label += ".  " + QuoteMarks(name);
+            if (EwmhNotResponding(t))
+                label += kNotResponding;
             if (o.show_geometry)
                 label += "\t" + GeometryText(t);
             char raise[64];

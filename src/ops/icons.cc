@@ -16,6 +16,7 @@
 #include "core/ortz.h"
 #include "decor/borders.h"
 #include "decor/frame.h"
+#include "decor/net_icon.h"
 #include "decor/picture.h"
 #include "desktop/virtual.h"
 #include "lib/findiconfile.h"
@@ -186,6 +187,27 @@ bool UseClientIconPixmap(ManagedWindow* t)
     return true;
 }
 
+// The client's ARGB icon (_NET_WM_ICON), made into pixmaps of the record's
+// own; cut by a mask where the server shapes windows, else blended into the
+// icon's background.
+bool UseNetIcon(ManagedWindow* t)
+{
+    NetIconPixmaps made;
+    if (!MakeNetIconPixmaps(t->client_window, NetIconSize(), ShapesSupported, t->back_pixel, made))
+        return false;
+    t->own_icon_pixmap = std::move(made.pixmap);
+    t->own_icon_mask = std::move(made.mask);
+    t->icon_pixmap = t->own_icon_pixmap;
+    t->icon_mask = t->own_icon_mask;
+    t->icon_depth = Scr.d_depth;
+    t->icon_picture_width = made.width;
+    t->icon_picture_height = made.height;
+    t->flags |= OWNS_ICON_PIXMAP;
+    if (t->icon_mask != None)
+        t->flags |= HAS_SHAPED_ICON;
+    return true;
+}
+
 // Puts the picture at (icon_x, icon_y) and the label, as wide as the
 // picture, under it.
 void MoveIconWindows(ManagedWindow* t)
@@ -276,10 +298,17 @@ void CreateIconWindow(ManagedWindow* t, int x, int y)
     t->icon_mask = None;
     t->icon_depth = 0;
     t->icon_picture_width = t->icon_picture_height = 0;
+    t->icon_yields_to_net = false;
     if (t->flags & HAS_NO_ICON)
         return;
 
-    bool picture = LoadIconFile(t) || UseClientIconWindow(t) || UseClientIconPixmap(t);
+    // The default icon is for windows without one of their own: it comes
+    // after the client's ARGB icon, which comes after every other source.
+    const bool default_file = !t->icon_file.empty() && t->icon_file == Scr.DefaultIcon;
+    bool picture = (!default_file && LoadIconFile(t)) || UseClientIconWindow(t) ||
+                   UseClientIconPixmap(t);
+    t->icon_yields_to_net = !picture;
+    picture = picture || UseNetIcon(t) || (default_file && LoadIconFile(t));
     if (!picture)
         t->icon_picture_width = t->icon_picture_height = 0;
 
@@ -523,14 +552,12 @@ void AutoPlace(ManagedWindow* t)
     MoveIconWindows(t);
 }
 
-void ReplaceIcon(ManagedWindow* t)
+namespace {
+
+// The icon is made again from its sources: at once while it is shown, else
+// at the next iconify.
+void RebuildIcon(ManagedWindow* t)
 {
-    if (!t->wm_hints || !(t->wm_hints->flags & (IconPixmapHint | IconWindowHint)))
-        return;
-    if (t->icon_file == Scr.DefaultIcon)
-        t->icon_file.clear();
-    if (t->flags & HAS_NO_ICON)
-        return;
     FreeIconWindows(t);
     // A transient hidden with its main window stays without an icon.
     if (!(t->flags & IS_ICONIFIED) || (t->flags & ICON_NOT_SHOWN))
@@ -549,6 +576,44 @@ void ReplaceIcon(ManagedWindow* t)
     }
     t->flags |= IS_ICONIFIED;
     DrawIconWindow(t);
+}
+
+}  // namespace
+
+void ReplaceIcon(ManagedWindow* t)
+{
+    if (!t->wm_hints || !(t->wm_hints->flags & (IconPixmapHint | IconWindowHint)))
+        return;
+    if (t->icon_file == Scr.DefaultIcon)
+        t->icon_file.clear();
+    if (t->flags & HAS_NO_ICON)
+        return;
+    RebuildIcon(t);
+}
+
+void NetIconChanged(ManagedWindow* t)
+{
+    // The mini icon, unless a MiniIcon style file gives it.
+    if ((t->flags & HAS_TITLE) && (!t->mini_icon || IsNetIconPicture(t->mini_icon))) {
+        Picture* old = t->mini_icon;
+        t->mini_icon = NetIconPicture(t->client_window);
+        if (old || t->mini_icon) {
+            PlaceTitleButtons(t);
+            SetBorder(t, Scr.Hilite == t, true, None);
+            // Modules hear of the new picture before the old one is freed;
+            // zeros say there is none any more.
+            const Picture* p = t->mini_icon;
+            Broadcast(MiniIcon, {t->client_window, p ? p->pixmap.get() : None, p ? p->mask.get() : None,
+                                 static_cast<unsigned long>(p ? p->width : 0),
+                                 static_cast<unsigned long>(p ? p->height : 0),
+                                 static_cast<unsigned long>(p ? p->depth : 0)});
+        }
+        DestroyPicture(dpy, old);
+    }
+    // An icon made before, whose picture the new ARGB icon takes the place of.
+    if (!(t->flags & HAS_NO_ICON) && (t->icon_window || t->icon_pixmap_window) &&
+        t->icon_yields_to_net)
+        RebuildIcon(t);
 }
 
 void FollowLabelMove(ManagedWindow* t, const XConfigureRequestEvent& cre)

@@ -46,6 +46,11 @@ void FreeIconWindows(ManagedWindow* tmp_win);
 // there replaces the current icon, rebuilt at once while iconified.
 void ReplaceIcon(ManagedWindow* tmp_win);
 
+// The client changed its _NET_WM_ICON: the mini icon it gave (or a title
+// without one) and an icon whose picture came from it (or from no better
+// source) are made again from it.
+void NetIconChanged(ManagedWindow* tmp_win);
+
 // Another client moved the label window: the icon follows, picture
 // included, and modules are told.
 void FollowLabelMove(ManagedWindow* tmp_win, const XConfigureRequestEvent& cre);

@@ -118,10 +118,10 @@ def test_root_announces_the_manager_and_what_it_supports(session):
     for name in ("_NET_CLIENT_LIST", "_NET_CLIENT_LIST_STACKING", "_NET_ACTIVE_WINDOW",
                  "_NET_WM_STATE_FULLSCREEN", "_NET_WM_STRUT_PARTIAL", "_NET_WORKAREA",
                  "_NET_WM_MOVERESIZE", "_NET_FRAME_EXTENTS", "_NET_WM_WINDOW_TYPE_DOCK",
-                 "_NET_WM_NAME", "_NET_WM_ICON_NAME"):
+                 "_NET_WM_NAME", "_NET_WM_ICON_NAME", "_NET_WM_PING", "_NET_WM_ICON"):
         assert name in supported
-    # Icons from _NET_WM_ICON are not read.
-    assert "_NET_WM_ICON" not in supported
+    # Used but not a hint a client asks Ortzen for.
+    assert "_NET_WM_PID" not in supported
     # The ICCCM selection belongs to the check window.
     assert conn.get_selection_owner(atom(conn, "WM_S0")).id == check[0]
     assert tool(session, "wmctrl", "-m").splitlines()[0] == "Name: Ortzen"
