@@ -80,8 +80,8 @@ void popup_func(XEvent*, Window, ManagedWindow* tmp_win, int, const char* action
         ortz_msg(ERR, "popup_func", "No such menu %s", action);
         return;
     }
-    ActiveItem = nullptr;
-    ActiveMenu = nullptr;
+    Level.ActiveItem = nullptr;
+    Level.ActiveMenu = nullptr;
     menuFromFrameOrWindowOrTitlebar = false;
     do_menu(menu, false);
 }
@@ -99,8 +99,8 @@ void staysup_func(XEvent* eventp, Window, ManagedWindow* tmp_win, int context,
         return;
     }
     menu->fixed = false;
-    ActiveItem = nullptr;
-    ActiveMenu = nullptr;
+    Level.ActiveItem = nullptr;
+    Level.ActiveMenu = nullptr;
     menuFromFrameOrWindowOrTitlebar = false;
     do_menu(menu, eventp && eventp->type == ButtonPress);
     if (menu_aborted && !double_click.empty())

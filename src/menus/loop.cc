@@ -19,13 +19,8 @@ bool menuFromFrameOrWindowOrTitlebar = false;
 bool menu_aborted = false;
 int menu_on = 0;
 
-Menu* ActiveMenu = nullptr;
-MenuItem* ActiveItem = nullptr;
-static int Stashed_X = 0, Stashed_Y = 0;  // where the innermost menu was asked to open
-static int PrevActiveMenuX = -1, MenuY = 0;  // where it really opened
-static Menu* PrevMenu = nullptr;
-static MenuItem* PrevItem = nullptr;
-static int PrevY = 0;
+MenuLevel Level;
+// Belongs to the whole run: a move made in a sub-menu counts for it all.
 static bool mouse_moved = false;
 
 // ---------------------------------------------------------------- pop up / down
@@ -77,10 +72,10 @@ bool PopUpMenu(Menu* menu, int x, int y)
         return false;
     ++menu_on;
     InstallRootColormap();
-    Stashed_X = x;
-    Stashed_Y = y;
-    ActiveMenu = menu;
-    ActiveItem = nullptr;
+    Level.Stashed_X = x;
+    Level.Stashed_Y = y;
+    Level.ActiveMenu = menu;
+    Level.ActiveItem = nullptr;
 
     int context = Context;
     if (menu_on == 1 && Tmp_win && (context & (C_TITLE | C_LALL | C_RALL)))
@@ -92,12 +87,12 @@ bool PopUpMenu(Menu* menu, int x, int y)
     if (menu->fixed) {
         x = menu->fixed_x >= 0 ? X0 + menu->fixed_x : X1 - menu->width + menu->fixed_x;
         y = menu->fixed_y >= 0 ? Y0 + menu->fixed_y : Y1 - menu->height + menu->fixed_y;
-        Stashed_X = x;
-        Stashed_Y = y;
+        Level.Stashed_X = x;
+        Level.Stashed_Y = y;
     }
     // A sub-menu that would leave the monitor opens on the left of its parent.
-    if (PrevActiveMenuX != -1 && x + menu->width > X1 - 2)
-        x = PrevActiveMenuX - menu->width + 2;
+    if (Level.PrevActiveMenuX != -1 && x + menu->width > X1 - 2)
+        x = Level.PrevActiveMenuX - menu->width + 2;
     if (x + menu->width > X1 - 2)
         x = X1 - menu->width - 2;
     if (x < X0)
@@ -107,8 +102,8 @@ bool PopUpMenu(Menu* menu, int x, int y)
     if (y < Y0)
         y = Y0;
 
-    PrevActiveMenuX = x;
-    MenuY = y;
+    Level.PrevActiveMenuX = x;
+    Level.MenuY = y;
     XMoveWindow(dpy, menu->window.get(), x, y);
     XMapRaised(dpy, menu->window.get());
     menu->in_use = true;
@@ -117,17 +112,17 @@ bool PopUpMenu(Menu* menu, int x, int y)
 
 void PopDownMenu()
 {
-    if (!ActiveMenu)
+    if (!Level.ActiveMenu)
         return;
     --menu_on;
-    if (ActiveItem)
-        ActiveItem->selected = false;
-    XUnmapWindow(dpy, ActiveMenu->window.get());
+    if (Level.ActiveItem)
+        Level.ActiveItem->selected = false;
+    XUnmapWindow(dpy, Level.ActiveMenu->window.get());
     UninstallRootColormap();
     XFlush(dpy);
     menuFromFrameOrWindowOrTitlebar =
         (Context & (C_WINDOW | C_TITLE | C_FRAME | C_SIDEBAR)) != 0;
-    ActiveMenu->in_use = false;
+    Level.ActiveMenu->in_use = false;
 }
 
 // ---------------------------------------------------------------- menu loop
@@ -160,45 +155,41 @@ static int UpdateMenu()
     Window child;
     int x_root, y_root;
     QueryPointer(child, x_root, y_root);
-    MenuItem* item = FindEntry(ActiveMenu, x_root - PrevActiveMenuX, y_root - MenuY);
+    MenuItem* item =
+        FindEntry(Level.ActiveMenu, x_root - Level.PrevActiveMenuX, y_root - Level.MenuY);
 
     int result = 0;
-    if (item != ActiveItem) {
-        if (ActiveItem) {
-            ActiveItem->selected = false;
-            PaintEntry(ActiveMenu, ActiveItem);
+    if (item != Level.ActiveItem) {
+        if (Level.ActiveItem) {
+            Level.ActiveItem->selected = false;
+            PaintEntry(Level.ActiveMenu, Level.ActiveItem);
         }
-        ActiveItem = item;
+        Level.ActiveItem = item;
         if (item) {
             item->selected = true;
-            PaintEntry(ActiveMenu, item);
+            PaintEntry(Level.ActiveMenu, item);
         }
         // Sub-menus open as soon as their item is reached.
         if (item && item->kind == F_POPUP) {
-            Menu* saved_menu = PrevMenu;
-            MenuItem* saved_item = PrevItem;
-            int saved_y = PrevY;
-            PrevMenu = ActiveMenu;
-            PrevItem = ActiveItem;
-            PrevY = MenuY;
+            const MenuLevel opener = Level;
+            Level.PrevMenu = Level.ActiveMenu;
+            Level.PrevItem = Level.ActiveItem;
+            Level.PrevY = Level.MenuY;
             Menu* sub = FindPopup(item->action.c_str() + 5);  // after "PopUp"
             if (sub)
                 result = do_menu(sub, false);
-            for (MenuItem* i = ActiveMenu->first; i; i = i->next)
-                PaintEntry(ActiveMenu, i);
+            Level = opener;
+            for (MenuItem* i = Level.ActiveMenu->first; i; i = i->next)
+                PaintEntry(Level.ActiveMenu, i);
             XSync(dpy, False);
-            MenuY = PrevY;
-            PrevMenu = saved_menu;
-            PrevItem = saved_item;
-            PrevY = saved_y;
         }
     }
 
     Menu* under = nullptr;
-    if (HasMenuContext(child, &under) && under != ActiveMenu) {
-        bool over_opener = under == PrevMenu && PrevItem &&
-                           y_root >= PrevY + PrevItem->y &&
-                           y_root <= PrevY + PrevItem->y + PrevItem->height;
+    if (HasMenuContext(child, &under) && under != Level.ActiveMenu) {
+        bool over_opener = under == Level.PrevMenu && Level.PrevItem &&
+                           y_root >= Level.PrevY + Level.PrevItem->y &&
+                           y_root <= Level.PrevY + Level.PrevItem->y + Level.PrevItem->height;
         if (!over_opener)
             result = 2;
     }
@@ -210,7 +201,7 @@ static void menuShortcuts(XEvent* ev)
 {
     KeySym ks = XLookupKeysym(&ev->xkey, 0);
     if ((ks >= XK_a && ks <= XK_z) || (ks >= XK_0 && ks <= XK_9)) {
-        for (MenuItem* item = ActiveMenu->first; item; item = item->next) {
+        for (MenuItem* item = Level.ActiveMenu->first; item; item = item->next) {
             char c = 0;
             if (item->hot_key > 0 && item->hot_key <= item->label_length)
                 c = item->label[item->hot_key - 1];
@@ -219,18 +210,18 @@ static void menuShortcuts(XEvent* ev)
             if (c >= 'A' && c <= 'Z')
                 c = static_cast<char>(c - 'A' + 'a');
             if (c != 0 && static_cast<KeySym>(static_cast<unsigned char>(c)) == ks) {
-                if (ActiveItem && ActiveItem != item)
-                    ActiveItem->selected = false;
-                ActiveItem = item;
+                if (Level.ActiveItem && Level.ActiveItem != item)
+                    Level.ActiveItem->selected = false;
+                Level.ActiveItem = item;
                 ev->type = ButtonRelease;
                 return;
             }
         }
     }
     if (ks == XK_Escape) {
-        if (ActiveItem)
-            ActiveItem->selected = false;
-        ActiveItem = nullptr;
+        if (Level.ActiveItem)
+            Level.ActiveItem->selected = false;
+        Level.ActiveItem = nullptr;
         ev->type = ButtonRelease;
         return;
     }
@@ -241,8 +232,8 @@ static void menuShortcuts(XEvent* ev)
 static void CloseActiveMenu()
 {
     PopDownMenu();
-    ActiveItem = nullptr;
-    ActiveMenu = nullptr;
+    Level.ActiveItem = nullptr;
+    Level.ActiveMenu = nullptr;
     menuFromFrameOrWindowOrTitlebar = false;
 }
 
@@ -257,7 +248,7 @@ static int MenuLoop(bool ignore_first_release)
         CloseActiveMenu();
         return r == 1 ? 1 : 0;
     }
-    MenuItem* i0 = ActiveItem;
+    MenuItem* i0 = Level.ActiveItem;
 
     for (;;) {
         if (!MaskEventOrShutdown(ButtonPressMask | ButtonReleaseMask | KeyPressMask |
@@ -295,21 +286,21 @@ static int MenuLoop(bool ignore_first_release)
                 DispatchEvent();
                 break;
             }
-            if (!ActiveItem && menu_on > 1) {
+            if (!Level.ActiveItem && menu_on > 1) {
                 // Letting go over a parent menu keeps this one open.
                 QueryPointer(child, x0, y0);
                 Menu* under = nullptr;
-                if (HasMenuContext(child, &under) && under != ActiveMenu)
+                if (HasMenuContext(child, &under) && under != Level.ActiveMenu)
                     break;
             }
             PopDownMenu();
-            if (ActiveItem) {
+            if (Level.ActiveItem) {
                 // The command may change or destroy this very menu.
-                std::string action = ActiveItem->action;
+                std::string action = Level.ActiveItem->action;
                 ExecuteFunction(action.c_str(), ButtonWindow, &Event, Context, -1);
             }
-            ActiveItem = nullptr;
-            ActiveMenu = nullptr;
+            Level.ActiveItem = nullptr;
+            Level.ActiveMenu = nullptr;
             menuFromFrameOrWindowOrTitlebar = false;
             return 1;
         }
@@ -317,7 +308,7 @@ static int MenuLoop(bool ignore_first_release)
             if (std::abs(Event.xmotion.x_root - x0) > 3 && std::abs(Event.xmotion.y_root - y0) > 3)
                 mouse_moved = true;
             r = UpdateMenu();
-            if (ActiveItem != i0)
+            if (Level.ActiveItem != i0)
                 ignore_first_release = false;
             if (r == 1 || r == 2) {
                 CloseActiveMenu();
@@ -341,7 +332,6 @@ static int MenuLoop(bool ignore_first_release)
 
 int do_menu(Menu* menu, bool ignore_first_release)
 {
-    const int saved_prev_x = PrevActiveMenuX;
     if (menu->in_use)
         return -1;
 
@@ -350,22 +340,21 @@ int do_menu(Menu* menu, bool ignore_first_release)
     QueryPointer(child, px, py);
 
     const bool top_level = menu_on == 0;
-    Menu* kept_menu = ActiveMenu;
-    MenuItem* kept_item = ActiveItem;
-    const int kept_sx = Stashed_X, kept_sy = Stashed_Y;
+    // The opener's level, given back whole when this menu goes.
+    const MenuLevel kept = Level;
     Time t0 = lastTimestamp;
     int x = px + 2, y = py;
     if (top_level) {
         mouse_moved = false;
-        PrevMenu = nullptr;
-        PrevItem = nullptr;
+        Level.PrevMenu = nullptr;
+        Level.PrevItem = nullptr;
         if (!GrabEm(MENU)) {
             RingBell();
             return 1;
         }
-    } else if (kept_menu && kept_item) {
-        x = kept_menu->width + Stashed_X - 3;
-        y = MenuY + kept_item->y;
+    } else if (kept.ActiveMenu && kept.ActiveItem) {
+        x = kept.ActiveMenu->width + kept.Stashed_X - 3;
+        y = kept.MenuY + kept.ActiveItem->y;
     }
 
     int result;
@@ -376,12 +365,9 @@ int do_menu(Menu* menu, bool ignore_first_release)
         result = 0;
     }
 
-    ActiveMenu = kept_menu;
-    ActiveItem = kept_item;
-    if (!top_level && kept_item)
-        kept_item->selected = true;
-    Stashed_X = kept_sx;
-    Stashed_Y = kept_sy;
+    Level = kept;
+    if (!top_level && kept.ActiveItem)
+        kept.ActiveItem->selected = true;
 
     if (top_level) {
         UngrabEm();
@@ -391,7 +377,6 @@ int do_menu(Menu* menu, bool ignore_first_release)
                            static_cast<Time>(3 * Scr.ClickTime) &&
                        !mouse_moved && !GestureAbandoned;
     }
-    PrevActiveMenuX = saved_prev_x;
     return result;
 }
 

@@ -22,6 +22,18 @@ void PaintEntry(Menu* menu, MenuItem* item);
 
 // ---- loop.cc
 
-// The innermost menu shown and its highlighted item.
-extern Menu* ActiveMenu;
-extern MenuItem* ActiveItem;
+// Where the innermost menu on the screen stands and what opened it. A
+// sub-menu's run changes it; the opener keeps the whole value and puts it
+// back afterwards, so no part of it can be left behind.
+struct MenuLevel {
+    Menu* ActiveMenu = nullptr;      // the innermost menu shown, or null
+    MenuItem* ActiveItem = nullptr;  // its highlighted item, or null
+    int Stashed_X = 0, Stashed_Y = 0;     // where it was asked to open
+    int PrevActiveMenuX = -1, MenuY = 0;  // where it really opened
+    // While a sub-menu is open: the menu and item that opened it, and that
+    // menu's y.
+    Menu* PrevMenu = nullptr;
+    MenuItem* PrevItem = nullptr;
+    int PrevY = 0;
+};
+extern MenuLevel Level;
