@@ -66,7 +66,7 @@ static void PlaceUnderTitle(Menu* menu, ManagedWindow* t, int context, int& x, i
     x = std::min(x, t->frame_x + t->title_x + t->title_width - menu->width);
 }
 
-bool PopUpMenu(Menu* menu, int x, int y)
+bool PopUpMenu(Menu* menu, int x, int y, const Monitor& m)
 {
     if (!menu || !menu->window || !menu->first || menu->in_use)
         return false;
@@ -82,7 +82,6 @@ bool PopUpMenu(Menu* menu, int x, int y)
         PlaceUnderTitle(menu, Tmp_win, context, x, y);
 
     // Menus stay on the pointer's monitor, as they would on a screen its size.
-    const Monitor& m = PointerMonitor();
     const int X0 = m.x, Y0 = m.y, X1 = m.x + m.width, Y1 = m.y + m.height;
     if (menu->fixed) {
         x = menu->fixed_x >= 0 ? X0 + menu->fixed_x : X1 - menu->width + menu->fixed_x;
@@ -358,7 +357,7 @@ int do_menu(Menu* menu, bool ignore_first_release)
     }
 
     int result;
-    if (PopUpMenu(menu, x, y)) {
+    if (PopUpMenu(menu, x, y, MonitorAt(px, py))) {
         result = MenuLoop(ignore_first_release);
     } else {
         RingBell();
