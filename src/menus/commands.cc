@@ -1,4 +1,6 @@
 // The menu commands: AddToMenu, AddToFunc, "+", DestroyMenu, PopUp and Menu.
+#include "menus/menus.h"
+
 #include <string>
 
 #include "config/functions.h"
@@ -6,7 +8,6 @@
 #include "lib/msg.h"
 #include "lib/strutils.h"
 #include "menus/menu_parts.h"
-#include "menus/menus.h"
 
 // The name that "+" lines add to.
 static std::string last_menu;

@@ -1,10 +1,11 @@
 // Menu layout: the columns and rows of a menu's items and its window.
+#include "menus/menus.h"
+
 #include <algorithm>
 
 #include "core/ortz.h"
 #include "decor/picture.h"
 #include "menus/menu_parts.h"
-#include "menus/menus.h"
 
 static int TextWidth(const std::string& text)
 {

@@ -1,5 +1,7 @@
 // The modal menu loop: showing and taking down menus, following the
 // pointer, opening sub-menus, menu keys, and waiting for the buttons.
+#include "menus/menus.h"
+
 #include <X11/keysym.h>
 
 #include <algorithm>
@@ -12,7 +14,6 @@
 #include "desktop/monitors.h"
 #include "lib/sleep.h"
 #include "menus/menu_parts.h"
-#include "menus/menus.h"
 #include "ops/move.h"
 
 bool menuFromFrameOrWindowOrTitlebar = false;

@@ -6,8 +6,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "core/ortz.h"
 #include "config/settings.h"
+#include "core/ortz.h"
 #include "decor/colors.h"
 #include "decor/picture.h"
 #include "lib/strutils.h"

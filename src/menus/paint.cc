@@ -1,5 +1,7 @@
 // Painting a menu: its items in their looks (highlighted, etched when the
 // window may not do what they do), titles, separators and the side picture.
+#include "menus/menus.h"
+
 #include <cstring>
 
 #include "config/decorations.h"
@@ -9,7 +11,6 @@
 #include "lib/strutils.h"
 #include "lib/utf8.h"
 #include "menus/menu_parts.h"
-#include "menus/menus.h"
 
 // The menu graphics contexts.
 static GC TextGC() { return Scr.MenuGC; }
