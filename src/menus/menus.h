@@ -10,6 +10,7 @@
 #include "config/functions.h"
 #include "lib/xutil.h"
 
+struct Monitor;
 struct Picture;
 
 // One line of a menu or of a complex function.
@@ -81,7 +82,8 @@ void scanForHotkeys(MenuItem* item, int side);
 // 0 this sub-menu was left for another menu or could not be shown, -1 the
 // menu is already on the screen.
 int do_menu(Menu* menu, bool ignore_first_release);
-bool PopUpMenu(Menu* menu, int x, int y);
+// Shows one menu asked to open at (x, y), kept on `m`: the pointer's monitor.
+bool PopUpMenu(Menu* menu, int x, int y, const Monitor& m);
 void PopDownMenu();
 void PaintMenu(Menu* menu, XEvent* expose);
 // Lets queued pointer events through until no button is held, then drops

@@ -228,6 +228,55 @@ def test_submenu_opens_on_hover(session, where):
     wait_no_menus(conn)
 
 
+def test_backing_out_of_nested_submenus_gives_each_menu_its_place_back(session):
+    """Three menus deep, then out one at a time: each menu a sub-menu closed
+    over finds the items under the pointer again, and keeps its own
+    sub-menu open while the pointer is on the item that opened it."""
+    conn, s = session.conn, session.home
+    start(session, f"""
+AddToMenu parent "Parent" Title
++ "First" Exec touch {s}/first
++ "More" Popup child
+AddToMenu child "Child" Title
++ "Second" Exec touch {s}/second
++ "Deeper" Popup grandchild
+AddToMenu grandchild "Grandchild" Title
++ "Deepest" Exec touch {s}/deepest
+Mouse 1 R N Popup parent
+""")
+    font = Font(conn)
+    _, _, prow = layout(font, [("Parent", "", "title"), ("First", "", "item"),
+                               ("More", "", "popup")])
+    _, _, crow = layout(font, [("Child", "", "title"), ("Second", "", "item"),
+                               ("Deeper", "", "popup")])
+    move(conn, 200, 200)
+    press(conn)
+    [parent] = wait_menus(conn, 1)
+    move(conn, *row_centre(parent, prow[2]))
+    [_, child] = wait_menus(conn, 2)
+    move(conn, *row_centre(child, crow[2]))
+    wait_menus(conn, 3)
+    # Back onto another item of the child: the grandchild goes.
+    move(conn, *row_centre(child, crow[1]))
+    assert wait_menus(conn, 2) == [parent, child]
+    # Over the item that opened the child, the child stays; the pointer
+    # steered off the menus below it shows the loop went past that move.
+    more_x, more_y = row_centre(parent, prow[2])
+    move(conn, more_x, more_y)
+    tap(conn, "j")
+    wait_for(lambda: conn.screen().root.query_pointer().root_y == more_y + font.entry_height,
+             what="pointer steered")
+    assert mapped_menus(conn) == [parent, child]
+    # Onto the parent's other item: the child goes and the parent chooses.
+    move(conn, *row_centre(parent, prow[1]))
+    assert wait_menus(conn, 1) == [parent]
+    move(conn, *row_centre(parent, prow[1], dx=10))
+    release(conn)
+    touched(session, "first")
+    wait_no_menus(conn)
+    assert not any(os.path.exists(marker(session, n)) for n in ("second", "deepest"))
+
+
 def test_fixed_positions_minus_one_and_minus_two_land_on_the_same_spot(session):
     conn = session.conn
     start(session, """
