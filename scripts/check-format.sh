@@ -4,6 +4,7 @@
 # the number of its lines that would change. `clang-format -i FILE` fixes one.
 # Usage: scripts/check-format.sh [source-root]
 set -u
+. "$(cd "$(dirname "$0")" && pwd)/source-files.sh"
 root=${1:-"$(dirname "$0")/.."}
 cd "$root" || exit 2
 format=${CLANG_FORMAT:-clang-format}
@@ -13,13 +14,7 @@ if [ ! -f .clang-format ]; then
     exit 2
 fi
 
-if git rev-parse --is-inside-work-tree >/dev/null 2>&1; then
-    files=$(git ls-files '*.cc' '*.h' '*.cpp' '*.hpp' '*.c')
-else
-    files=$(find . -path ./build -prune -o -path './build-*' -prune -o \
-        \( -name '*.cc' -o -name '*.h' -o -name '*.cpp' -o -name '*.hpp' -o -name '*.c' \) \
-        -print | sed 's|^\./||')
-fi
+files=$(source_files '*.cc' '*.h' '*.cpp' '*.hpp' '*.c')
 
 # One line per differing file: "file: N lines to change".
 differ=$(printf '%s\n' "$files" | grep . | xargs -P "$(nproc)" -I{} sh -c '

@@ -5,6 +5,7 @@
 # do not nest (the server does not count them). Prints file:line of each
 # call outside the allow-list. Usage: scripts/check-grabs.sh [source-root]
 set -u
+. "$(cd "$(dirname "$0")" && pwd)/source-files.sh"
 root=${1:-"$(dirname "$0")/.."}
 cd "$root" || exit 2
 
@@ -19,13 +20,7 @@ allowed="src/lib/xutil.h 2
 tools/cmd_channel.cc 2
 bench/floor_wm.cc 2"
 
-if git rev-parse --is-inside-work-tree >/dev/null 2>&1; then
-    files=$(git ls-files '*.cc' '*.h' '*.cpp' '*.hpp' '*.c')
-else
-    files=$(find . -path ./build -prune -o -path './build-*' -prune -o \
-        \( -name '*.cc' -o -name '*.h' -o -name '*.cpp' -o -name '*.hpp' -o -name '*.c' \) \
-        -print | sed 's|^\./||')
-fi
+files=$(source_files '*.cc' '*.h' '*.cpp' '*.hpp' '*.c')
 
 status=0
 for f in $files; do

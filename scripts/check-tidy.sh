@@ -7,6 +7,7 @@
 # the sources that include them.
 # Usage: scripts/check-tidy.sh [build-dir [source-root]]   (default: build, the tree)
 set -u
+. "$(cd "$(dirname "$0")" && pwd)/source-files.sh"
 build=${1:-build}
 case $build in /*) ;; *) build=$(pwd)/$build ;; esac
 root=$(cd "${2:-"$(dirname "$0")/.."}" && pwd) || exit 2
@@ -21,12 +22,7 @@ cd "$root" || exit 2
 # The tree's own headers only, its path taken literally.
 headers="^$(printf '%s' "$root" | sed 's/[].[^$*+?(){}|\\]/\\&/g')/"
 
-if git rev-parse --is-inside-work-tree >/dev/null 2>&1; then
-    files=$(git ls-files '*.cc' '*.cpp' '*.c')
-else
-    files=$(find . -path ./build -prune -o -path './build-*' -prune -o \
-        \( -name '*.cc' -o -name '*.cpp' -o -name '*.c' \) -print | sed 's|^\./||')
-fi
+files=$(source_files '*.cc' '*.cpp' '*.c')
 # What bench/ and fuzz/ are compiled with, for the sources the database lacks.
 extra="-std=c++20 -D_GLIBCXX_ASSERTIONS -Isrc -Imodlib/include -Itests/unit \
 $(pkg-config --cflags x11 xext xpm xrandr x11-xcb xcb xcb-shape xft fontconfig)"

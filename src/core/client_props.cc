@@ -241,9 +241,6 @@ bool Accept32(Atom actual_type, int actual_format, unsigned long items, const vo
     return actual_type == type && actual_format == 32 && items >= min_items && data;
 }
 
-namespace {
-
-// One 32-bit-item property of the given type, at least min_items long.
 XPtr<long> Read32(Window w, Atom property, long length, Atom type, unsigned long min_items,
                   unsigned long& items)
 {
@@ -262,6 +259,8 @@ XPtr<long> Read32(Window w, Atom property, long length, Atom type, unsigned long
     }
     return owned;
 }
+
+namespace {
 
 // A list of atoms or windows, handed out as Xlib hands it out (XFree).
 template <typename Xid>

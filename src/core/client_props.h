@@ -7,6 +7,8 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
+#include "lib/xutil.h"
+
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -62,6 +64,10 @@ int PropertyFromReply(const xcb_get_property_reply_t* r, long length, Atom req_t
 // wants, format 32, at least min_items items.
 bool Accept32(Atom actual_type, int actual_format, unsigned long items, const void* data,
               Atom type, unsigned long min_items);
+// One 32-bit-item property of the given type, at least min_items long, at
+// most `length` items; null (and no items) otherwise.
+XPtr<long> Read32(Window w, Atom property, long length, Atom type, unsigned long min_items,
+                  unsigned long& items);
 // WM_HINTS and WM_NORMAL_HINTS from n items as Xlib hands them out; null
 // (false) when too short. The WM_HINTS record is freed with XFree.
 XWMHints* DecodeWMHints(const long* items, unsigned long n);

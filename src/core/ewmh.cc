@@ -216,22 +216,11 @@ void Put32(Window w, int atom, Atom type, const long* data, int n)
 // of them; empty when it is absent, of another type or format.
 std::vector<long> Read32(Window w, int atom, Atom type, long max_items)
 {
-    std::vector<long> out;
     if (!ClientHasProperty(NetAtom[atom]))
-        return out;
-    Atom atype = None;
-    int aformat = 0;
-    unsigned long n = 0, after = 0;
-    unsigned char* data = nullptr;
-    if (GetWindowProperty(w, NetAtom[atom], max_items, False, type, &atype, &aformat, &n, &after,
-                          &data) != Success)
-        return out;
-    XPtr<unsigned char> owned(data);
-    if (atype != type || aformat != 32 || !data)
-        return out;
-    const long* v = reinterpret_cast<const long*>(data);
-    out.assign(v, v + n);
-    return out;
+        return {};
+    unsigned long n = 0;
+    XPtr<long> p = ::Read32(w, NetAtom[atom], max_items, type, 0, n);
+    return p ? std::vector<long>(p.get(), p.get() + n) : std::vector<long>{};
 }
 
 

@@ -220,18 +220,11 @@ bool MakeNetIconPixmaps(Window w, int wanted, bool with_mask, unsigned long back
     const Atom atom = NetAtom[NET_WM_ICON];
     if (!ClientHasProperty(atom))
         return false;
-    Atom type = None;
-    int format = 0;
-    unsigned long n = 0, after = 0;
-    unsigned char* data = nullptr;
-    if (GetWindowProperty(w, atom, kMaxItems, False, XA_CARDINAL, &type, &format, &n, &after,
-                          &data) != Success)
+    unsigned long n = 0;
+    const XPtr<long> data = Read32(w, atom, kMaxItems, XA_CARDINAL, 0, n);
+    if (!data)
         return false;
-    XPtr<unsigned char> owned(data);
-    if (type != XA_CARDINAL || format != 32 || !data)
-        return false;
-    const std::vector<NetIconImage> images =
-        ParseNetWmIcon(reinterpret_cast<const long*>(data), n);
+    const std::vector<NetIconImage> images = ParseNetWmIcon(data.get(), n);
     const NetIconImage* chosen = ChooseNetIcon(images, wanted);
     if (!chosen)
         return false;
