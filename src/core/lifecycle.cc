@@ -138,20 +138,7 @@ void HandleUnmapNotify()
     if (!Tmp_win)
         return;
     ManagedWindow* t = Tmp_win;
-    if (Scr.Hilite == t)
-        Scr.Hilite = nullptr;
-    if (Scr.PreviousFocus == t)
-        Scr.PreviousFocus = nullptr;
-    if (colormap_win == t)
-        colormap_win = nullptr;
-    if (Scr.Focus == t) {
-        if (IsClickToFocus(t) && t->next)
-            HandleHardFocus(t->next);
-        else
-            SetFocus(Scr.NoFocusWin, nullptr, true);
-        if (Scr.Focus == t)
-            SetFocus(Scr.NoFocusWin, nullptr, true);
-    }
+    ForgetWindow(t, Forget::Shown);
     if (!(t->flags & (IS_MAPPED | IS_ICONIFIED)))
         return;  // an unmap we caused ourselves
 
