@@ -75,8 +75,8 @@ void Destroy(ManagedWindow* t)
 {
     if (!t)
         return;
-    // Nothing below reads what the unmap did; the wait for the server at
-    // the end covers it.
+    // No wait for the server here or at the end: nothing reads what these
+    // requests did, and errors of a client gone meanwhile are ignored.
     XUnmapWindow(dpy, t->frame_window.get());
 
     // The modules hear of the release before the focus moves, while the
@@ -117,7 +117,4 @@ void Destroy(ManagedWindow* t)
 
     FreeWindowNames(t);
     delete t;  // XPtr members return the Xlib data
-
-    if (!PPosOverride)
-        SyncIfPending();
 }
