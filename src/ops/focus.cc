@@ -127,7 +127,9 @@ void SetFocus(Window w, ManagedWindow* Fw, bool by_pointer)
     if (IsClickToFocus(Scr.Ungrabbed) && Scr.Ungrabbed != Fw)
         RegrabUngrabbed();
 
-    if (IsClickToFocus(Fw)) {
+    // The ungrabbed window has its grabs removed already; only Ortzen
+    // makes or removes them.
+    if (IsClickToFocus(Fw) && Fw != Scr.Ungrabbed) {
         UngrabFocusButtons(Fw);
         Scr.Ungrabbed = Fw;
     }
