@@ -73,8 +73,9 @@ void HandleMapRequestKeepRaised(Window keep_raised)
                 XMapWindow(dpy, Tmp_win->client_window);
                 SetMapStateProp(Tmp_win, NormalState);
             }
-            if (!PPosOverride)
-                SyncIfPending();  // SetFocus may have waited just now
+            // No wait for the server before the grab ends: the server carries
+            // out these requests before the ungrab, and nothing here needs
+            // an answer.
         }
     }
     if (!PPosOverride)
@@ -109,7 +110,7 @@ void HandleMapNotify()
         // Nothing else would draw a frame that is only a thin border.
         if (!(Tmp_win->flags & (HAS_TITLE | HAS_HANDLES)) && Tmp_win->handle_width <= 1)
             SetBorder(Tmp_win, false, true, Tmp_win->frame_window.get());
-        SyncIfPending();
+        // No wait here either (see HandleMapRequestKeepRaised).
     }
     XFlush(dpy);
     Tmp_win->flags |= IS_MAPPED;
