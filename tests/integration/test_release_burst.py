@@ -222,3 +222,48 @@ def test_release_burst_leaves_focus_grabs_stacking_and_packets(session, burst, c
         [f for f in before if f not in {frames[w.id] for w in gone}]
     if how == "withdraw":
         assert all(w.id in now and w.get_attributes().map_state == X.IsUnmapped for w in gone)
+
+
+def wm_state(session, win):
+    w = session.conn.create_resource_object("window", win.id)
+    atom = session.conn.intern_atom("WM_STATE")
+    prop = w.get_full_property(atom, atom)
+    return None if prop is None else prop.value[0]
+
+
+@pytest.mark.parametrize("how", ["withdraw", "reparent", "destroy"])
+def test_one_release_by_each_way(session, burst, how):
+    """A client that withdraws goes back to the root with WM_STATE Withdrawn
+    and its border; one that another client takes into a window of its own
+    stays there (with its border back); one destroyed just loses its frame."""
+    mod = session.module()
+    session.start_wm(config="")
+    b = burst(2)
+    wait_for(lambda: framed(session, b.wins), what="both windows framed")
+    c = b.wins[1]
+    c.configure(border_width=3)
+    b.conn.sync()
+    frame = frame_of(session, c)
+    other = session.xserver.connect()
+    try:
+        holder = other.screen().root.create_window(
+            600, 400, 100, 100, 0, other.screen().root_depth, override_redirect=True)
+        holder.map()
+        other.sync()
+        if how == "reparent":
+            other.create_resource_object("window", c.id).reparent(holder, 5, 5)
+            other.sync()
+        else:
+            b.release([1], "withdraw" if how == "withdraw" else "destroy")
+        mod.wait_packet(P.WindowDestroyed, lambda p: p.body[0] == c.id)
+        mod.command("Nop")
+        root = session.conn.screen().root
+        assert frame.id not in stacking(session)
+        if how == "destroy":
+            return
+        parent = session.conn.create_resource_object("window", c.id).query_tree().parent
+        assert parent.id == (holder.id if how == "reparent" else root.id)
+        assert c.get_geometry().border_width == 3
+        assert wm_state(session, c) == 0
+    finally:
+        other.close()
