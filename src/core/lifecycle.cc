@@ -144,36 +144,25 @@ void HandleUnmapNotify()
         return;  // an unmap we caused ourselves
 
     ServerGrab grab;
-    // One query tells both whether the client still exists and whether
-    // somebody else has reparented it: asking the server is exact where a
-    // look for a queued ReparentNotify is not (it may not have been read
-    // yet), and it does not scan a queue that is long exactly when many
-    // windows go at once.
-    Window root, parent, *children = nullptr;
-    unsigned count = 0;
-    if (XQueryTree(dpy, ev.window, &root, &parent, &children, &count)) {
-        XPtr<Window> owned(children);
-        // The client still exists: it withdrew, or somebody else took it.
-        bool reparented = parent != t->client_parent;
-        SetMapStateProp(t, WithdrawnState);
-        if (reparented) {
-            if (t->old_border_width)
-                XSetWindowBorderWidth(dpy, ev.window, static_cast<unsigned>(t->old_border_width));
-            if (!(t->flags & HAS_NO_ICON) && t->wm_hints &&
-                (t->wm_hints->flags & IconWindowHint))
-                XUnmapWindow(dpy, t->wm_hints->icon_window);
-        } else {
-            // The query above, under the grab, showed the client exists,
-            // and it always sits at (0, 0) of its parent; Destroy below
-            // waits for the server. Reading its geometry and waiting here
-            // too would add two round trips to every release.
-            ReturnToRoot(t, 0, 0, false);
-        }
-        XRemoveFromSaveSet(dpy, ev.window);
-        XSelectInput(dpy, ev.window, NoEventMask);
-        Destroy(t);
+    // No question to the server. Whether somebody else has reparented the
+    // client shows in the ReparentNotify that follows its unmap (noted by
+    // the event filter, ClientTaken). Whether it still exists does not
+    // matter: the requests below fail on a client that is gone, and those
+    // errors are ignored; its DestroyNotify then finds no record. Asking
+    // was a round trip for every window released.
+    SetMapStateProp(t, WithdrawnState);
+    if (ClientTaken(ev.window)) {
+        if (t->old_border_width)
+            XSetWindowBorderWidth(dpy, ev.window, static_cast<unsigned>(t->old_border_width));
+        if (!(t->flags & HAS_NO_ICON) && t->wm_hints && (t->wm_hints->flags & IconWindowHint))
+            XUnmapWindow(dpy, t->wm_hints->icon_window);
+    } else {
+        // It always sits at (0, 0) of its parent.
+        ReturnToRoot(t, 0, 0, false);
     }
-    // A client that is gone is released by its DestroyNotify.
+    XRemoveFromSaveSet(dpy, ev.window);
+    XSelectInput(dpy, ev.window, NoEventMask);
+    Destroy(t);
     XFlush(dpy);
 }
 

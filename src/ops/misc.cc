@@ -88,6 +88,7 @@ void Destroy(ManagedWindow* t)
     XDeleteContext(dpy, t->frame_window.get(), OrtzContext);
     XDeleteContext(dpy, t->client_parent, OrtzContext);
     XDeleteContext(dpy, t->client_window, OrtzContext);
+    ForgetTakenClient(t->client_window);
     t->frame_window.reset();
 
     FreeIconWindows(t);
