@@ -42,6 +42,7 @@ fuzz: deps
 	@FUZZ_SECONDS=$(FUZZ_SECONDS) JOBS=$(JOBS) ./scripts/fuzz.sh $(FUZZ_BUILD)
 
 bench: build
+	@./scripts/install-deps.sh --bench
 	@./bench/run.sh $(BUILD)
 
 install: build

@@ -1,8 +1,10 @@
 """Drives the capture benchmark: for each window manager (the floor, Ortzen,
-twm, evilwm) and each N, a fresh Xvfb, the manager, and bench_client doing
-the timing. Prints a Markdown table of medians and the ratios to the floor.
+and those of twm, evilwm, icewm, openbox and jwm that are installed) and each
+N, a fresh Xvfb, the manager, and bench_client doing the timing. Prints
+Markdown tables of the medians with the ratios to the floor, of the time per
+window, and of the peak RSS.
 
-Usage: run_bench.py BUILD_DIR [--repeat R] [--sizes 100,500,2000]"""
+Usage: run_bench.py BUILD_DIR [--repeat R] [--sizes 100,500,2000,5000]"""
 
 import argparse
 import os
@@ -40,9 +42,7 @@ class Run:
             "floor": [os.path.join(self.build, "bench", "floor_wm")],
             "ortzen": [os.path.join(self.build, "ortzen")],
             "before": [os.path.join(self.before or "", "ortzen")],
-            "twm": ["twm"],
-            "evilwm": ["evilwm"],
-        }[name]
+        }.get(name, [name])
 
     def map_release(self, wm, n):
         xvfb, display = start_xvfb("-screen", "0", "1280x1024x24")
@@ -83,10 +83,11 @@ class Run:
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("build")
-    ap.add_argument("--repeat", type=int, default=3)
-    ap.add_argument("--sizes", default="100,500,2000")
+    ap.add_argument("--repeat", type=int, default=5)
+    ap.add_argument("--sizes", default="100,500,2000,5000")
     ap.add_argument("--startup", type=int, default=500)
-    ap.add_argument("--wms", default="floor,ortzen,twm,evilwm")
+    ap.add_argument("--wms", default="floor,ortzen,twm,evilwm,icewm,openbox,jwm",
+                    help="the managers; those not installed are left out")
     ap.add_argument("--before", help="another build directory, whose ortzen runs as 'before' "
                     "beside this one (for figures before and after a change)")
     args = ap.parse_args()
@@ -130,6 +131,13 @@ def main():
         cells = [f"{results[(w, m)]*1000:.1f} ms" for w in wms]
         ratios = [f"{results[(w, m)] / results[('floor', m)]:.2f}x" for w in wms if w != "floor"]
         print(f"| {m} | " + " | ".join(cells) + " | " + " | ".join(ratios) + " |")
+    print()
+    # Per window: a cost that grows with the number of windows shows here.
+    print("| time per window | " + " | ".join(wms) + " |")
+    print("|" + "---|" * (1 + len(wms)))
+    for m in measures[:-1]:
+        n = int(m.split()[1])
+        print(f"| {m} | " + " | ".join(f"{results[(w, m)] / n * 1e6:.0f} us" for w in wms) + " |")
     print()
     print("| peak RSS | " + " | ".join(wms) + " |")
     print("|" + "---|" * (1 + len(wms)))

@@ -1,6 +1,8 @@
 #!/bin/sh
 # Installs what building, running and testing Ortzen needs, from Debian's packages.
 # Used by both `make run` and `make test`; does nothing when everything is present.
+# With --bench (`make bench`) also the window managers the capture benchmark
+# compares Ortzen with.
 set -e
 
 PKGS="build-essential cmake pkg-config libx11-dev libx11-xcb-dev libxcb-shape0-dev libxext-dev libxpm-dev libxrandr-dev libxtst-dev \
@@ -9,6 +11,7 @@ libgtest-dev libgmock-dev libbenchmark-dev \
 xvfb xserver-xephyr x11-apps x11-utils x11-xserver-utils xterm xdotool wmctrl tint2 openbox icewm imagemagick \
 python3-xlib python3-pytest python3-pytest-xdist clang libclang-rt-14-dev clang-format clang-tidy twm evilwm xfonts-base xfonts-75dpi xfonts-100dpi \
 pandoc man-db"
+[ "$1" = "--bench" ] && PKGS="$PKGS jwm"
 
 missing=""
 for p in $PKGS; do

@@ -4,6 +4,10 @@
 // queue tens of thousands of them at once, each a queue entry that Xlib
 // keeps for good. Key and button events that a client sent are kept out
 // too: with them any client could run any binding or menu item.
+#include <algorithm>
+#include <utility>
+#include <vector>
+
 #include "core/events.h"
 #include "core/ewmh.h"
 #include "core/ortz.h"
@@ -19,10 +23,10 @@ namespace {
 using WireToEvent = Bool (*)(Display*, XEvent*, xEvent*);
 
 // Types without a handler; FocusOut among them (focus is followed by the
-// FocusIn of the window that gets it).
+// FocusIn of the window that gets it). ReparentNotify has a converter of its
+// own (ConvertReparent), which notes what the release needs of it first.
 // See HACKING.md, 'Rules of the speed-ups'.
-constexpr int kFiltered[] = {CreateNotify, ReparentNotify, GravityNotify, CirculateNotify,
-                             FocusOut};
+constexpr int kFiltered[] = {CreateNotify, GravityNotify, CirculateNotify, FocusOut};
 // Types whose root copies the handlers ignore.
 constexpr int kRootCopies[] = {MapNotify, UnmapNotify, DestroyNotify};
 // Input that only the user's devices may give.
@@ -33,6 +37,14 @@ WireToEvent default_property = nullptr;
 WireToEvent default_expose = nullptr;
 WireToEvent default_configure = nullptr;
 WireToEvent default_focus_in = nullptr;
+WireToEvent default_reparent = nullptr;
+
+// Managed clients whose latest ReparentNotify put them into a window that is
+// not their frame's: somebody else took them. Nearly always empty.
+std::vector<Window> taken_clients;
+// (window, new parent) of the clients' ReparentNotify events read and not
+// yet looked at, in the order they came.
+std::vector<std::pair<Window, Window>> reparents_read;
 
 // FocusIn events that entered the queue since it was last cleared of them:
 // at least as many as wait there, so at 0 there is nothing to look for.
@@ -104,6 +116,19 @@ Bool ConvertOrDrop(Display* d, XEvent* event, xEvent* wire)
     return default_conversion[type](d, event, wire);
 }
 
+// A client's own ReparentNotify: kept aside for TakeReparents (a converter
+// may not look up records: Xlib holds the display's lock), then dropped like
+// the other types without a handler.
+Bool ConvertReparent(Display* d, XEvent* event, xEvent* wire)
+{
+    if (!default_reparent(d, event, wire))
+        return False;
+    const XReparentEvent& ev = event->xreparent;
+    if (ev.event == ev.window && !ev.send_event)
+        reparents_read.push_back({ev.window, ev.parent});
+    return EventHandlerJumpTable[ReparentNotify] != nullptr;
+}
+
 // The echo of a property Ortzen itself keeps (the window manager hints on
 // the root and on every client): a few per capture, read by nobody.
 Bool ConvertProperty(Display* d, XEvent* event, xEvent* wire)
@@ -140,6 +165,35 @@ Window TakeQueuedFocusIns()
     return newest;
 }
 
+void TakeReparents()
+{
+    for (auto [window, parent] : reparents_read) {
+        const ManagedWindow* t = FindWindowRecord(window);
+        if (!t || t->client_window != window)
+            continue;  // Ortzen's own reparent of a record gone since, or no client
+        auto it = std::find(taken_clients.begin(), taken_clients.end(), window);
+        const bool away = parent != t->client_parent;
+        if (away && it == taken_clients.end())
+            taken_clients.push_back(window);
+        else if (!away && it != taken_clients.end())
+            taken_clients.erase(it);
+    }
+    reparents_read.clear();
+}
+
+bool ClientTaken(Window client)
+{
+    // The client's ReparentNotify follows its UnmapNotify at once when one
+    // request caused both; when nothing after the unmap has been read yet,
+    // take what the server has sent meanwhile (without waiting).
+    if (XQLength(dpy) == 0)
+        XEventsQueued(dpy, QueuedAfterReading);
+    TakeReparents();
+    return std::find(taken_clients.begin(), taken_clients.end(), client) != taken_clients.end();
+}
+
+void ForgetTakenClient(Window client) { std::erase(taken_clients, client); }
+
 void DropUnhandledStructureEvents()
 {
     for (int type : kFiltered)
@@ -157,6 +211,8 @@ void DropUnhandledStructureEvents()
         default_configure = XESetWireToEvent(dpy, ConfigureNotify, ConvertRootConfigure);
     if (!default_focus_in)
         default_focus_in = XESetWireToEvent(dpy, FocusIn, CountFocusIn);
+    if (!default_reparent)
+        default_reparent = XESetWireToEvent(dpy, ReparentNotify, ConvertReparent);
     if (!default_property)
         default_property = XESetWireToEvent(dpy, PropertyNotify, ConvertProperty);
 }

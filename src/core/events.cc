@@ -269,6 +269,7 @@ bool My_XNextEvent(Display* d, XEvent* event)
 void DispatchEvent()
 {
     Window w = Event.xany.window;
+    TakeReparents();
     StashEventTime(&Event);
     Tmp_win = FindWindowRecord(w);
     last_event_type = Event.type;

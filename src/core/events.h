@@ -26,6 +26,13 @@ void DropUnhandledStructureEvents();
 // Takes every FocusIn event off the event queue, in one walk, and returns
 // the window of the newest; None when there was none.
 Window TakeQueuedFocusIns();
+// Whether the ReparentNotify events read so far show that somebody else has
+// reparented the managed client out of its frame; ForgetTakenClient drops
+// the note when the record goes. TakeReparents looks at the events read
+// since it last ran (DispatchEvent calls it, to keep them few).
+bool ClientTaken(Window client);
+void ForgetTakenClient(Window client);
+void TakeReparents();
 // Returns true with a new event in *event; false when it only served modules.
 bool My_XNextEvent(Display* d, XEvent* event);
 void DispatchEvent();

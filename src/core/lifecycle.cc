@@ -73,8 +73,9 @@ void HandleMapRequestKeepRaised(Window keep_raised)
                 XMapWindow(dpy, Tmp_win->client_window);
                 SetMapStateProp(Tmp_win, NormalState);
             }
-            if (!PPosOverride)
-                SyncIfPending();  // SetFocus may have waited just now
+            // No wait for the server before the grab ends: the server carries
+            // out these requests before the ungrab, and nothing here needs
+            // an answer.
         }
     }
     if (!PPosOverride)
@@ -109,7 +110,7 @@ void HandleMapNotify()
         // Nothing else would draw a frame that is only a thin border.
         if (!(Tmp_win->flags & (HAS_TITLE | HAS_HANDLES)) && Tmp_win->handle_width <= 1)
             SetBorder(Tmp_win, false, true, Tmp_win->frame_window.get());
-        SyncIfPending();
+        // No wait here either (see HandleMapRequestKeepRaised).
     }
     XFlush(dpy);
     Tmp_win->flags |= IS_MAPPED;
@@ -138,54 +139,30 @@ void HandleUnmapNotify()
     if (!Tmp_win)
         return;
     ManagedWindow* t = Tmp_win;
-    if (Scr.Hilite == t)
-        Scr.Hilite = nullptr;
-    if (Scr.PreviousFocus == t)
-        Scr.PreviousFocus = nullptr;
-    if (colormap_win == t)
-        colormap_win = nullptr;
-    if (Scr.Focus == t) {
-        if (IsClickToFocus(t) && t->next)
-            HandleHardFocus(t->next);
-        else
-            SetFocus(Scr.NoFocusWin, nullptr, true);
-        if (Scr.Focus == t)
-            SetFocus(Scr.NoFocusWin, nullptr, true);
-    }
+    ForgetWindow(t, Forget::Shown);
     if (!(t->flags & (IS_MAPPED | IS_ICONIFIED)))
         return;  // an unmap we caused ourselves
 
     ServerGrab grab;
-    // One query tells both whether the client still exists and whether
-    // somebody else has reparented it: asking the server is exact where a
-    // look for a queued ReparentNotify is not (it may not have been read
-    // yet), and it does not scan a queue that is long exactly when many
-    // windows go at once.
-    Window root, parent, *children = nullptr;
-    unsigned count = 0;
-    if (XQueryTree(dpy, ev.window, &root, &parent, &children, &count)) {
-        XPtr<Window> owned(children);
-        // The client still exists: it withdrew, or somebody else took it.
-        bool reparented = parent != t->client_parent;
-        SetMapStateProp(t, WithdrawnState);
-        if (reparented) {
-            if (t->old_border_width)
-                XSetWindowBorderWidth(dpy, ev.window, static_cast<unsigned>(t->old_border_width));
-            if (!(t->flags & HAS_NO_ICON) && t->wm_hints &&
-                (t->wm_hints->flags & IconWindowHint))
-                XUnmapWindow(dpy, t->wm_hints->icon_window);
-        } else {
-            // The query above, under the grab, showed the client exists,
-            // and it always sits at (0, 0) of its parent; Destroy below
-            // waits for the server. Reading its geometry and waiting here
-            // too would add two round trips to every release.
-            ReturnToRoot(t, 0, 0, false);
-        }
-        XRemoveFromSaveSet(dpy, ev.window);
-        XSelectInput(dpy, ev.window, NoEventMask);
-        Destroy(t);
+    // No question to the server. Whether somebody else has reparented the
+    // client shows in the ReparentNotify that follows its unmap (noted by
+    // the event filter, ClientTaken). Whether it still exists does not
+    // matter: the requests below fail on a client that is gone, and those
+    // errors are ignored; its DestroyNotify then finds no record. Asking
+    // was a round trip for every window released.
+    SetMapStateProp(t, WithdrawnState);
+    if (ClientTaken(ev.window)) {
+        if (t->old_border_width)
+            XSetWindowBorderWidth(dpy, ev.window, static_cast<unsigned>(t->old_border_width));
+        if (!(t->flags & HAS_NO_ICON) && t->wm_hints && (t->wm_hints->flags & IconWindowHint))
+            XUnmapWindow(dpy, t->wm_hints->icon_window);
+    } else {
+        // It always sits at (0, 0) of its parent.
+        ReturnToRoot(t, 0, 0, false);
     }
-    // A client that is gone is released by its DestroyNotify.
+    XRemoveFromSaveSet(dpy, ev.window);
+    XSelectInput(dpy, ev.window, NoEventMask);
+    Destroy(t);
     XFlush(dpy);
 }
 

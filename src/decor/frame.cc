@@ -144,9 +144,9 @@ void SetupFrame(ManagedWindow* t, int x, int y, int w, int h, bool send_configur
     if (ShapesSupported && resized && t->is_shaped)
         SetShape(t, w);
 
-    // Capture at start-up runs without waiting for the server each time.
-    if (!PPosOverride)
-        SyncIfPending();
+    // No wait for the server before the ConfigureNotify and the packet: the
+    // server carries the synthetic event out after the changes above, and
+    // nothing here needs an answer.
 
     if (send_configure) {
         XEvent client_event{};

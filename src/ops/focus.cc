@@ -53,10 +53,10 @@ static void MoveToFrontOfList(ManagedWindow* t)
 
 static bool IsClickToFocus(const ManagedWindow* t) { return t && (t->flags & IS_CLICK_TO_FOCUS); }
 
-// Gives the ungrabbed click-to-focus window its focus-click grabs back.
+// Gives the ungrabbed click-to-focus window its focus-click grabs back. No
+// wait for the server first: it carries out the requests in order anyway.
 static void RegrabUngrabbed()
 {
-    SyncIfPending();
     GrabFocusButtons(Scr.Ungrabbed);
     Scr.Ungrabbed = nullptr;
 }
@@ -127,7 +127,9 @@ void SetFocus(Window w, ManagedWindow* Fw, bool by_pointer)
     if (IsClickToFocus(Scr.Ungrabbed) && Scr.Ungrabbed != Fw)
         RegrabUngrabbed();
 
-    if (IsClickToFocus(Fw)) {
+    // The ungrabbed window has its grabs removed already; only Ortzen
+    // makes or removes them.
+    if (IsClickToFocus(Fw) && Fw != Scr.Ungrabbed) {
         UngrabFocusButtons(Fw);
         Scr.Ungrabbed = Fw;
     }
@@ -147,8 +149,10 @@ void SetFocus(Window w, ManagedWindow* Fw, bool by_pointer)
 
     if (Fw && (Fw->flags & HAS_TAKE_FOCUS))
         send_clientmessage(w, _XA_WM_TAKE_FOCUS, lastTimestamp);
-
-    XSync(dpy, False);
+    // No wait for the server: nothing here needs its answer, and what
+    // follows reaches it after these requests. A wait per focus change was
+    // two round trips for every window mapped or released in a burst.
+    XFlush(dpy);
 }
 
 void send_clientmessage(Window w, Atom a, Time timestamp)

@@ -31,34 +31,34 @@ void FreeWindowNames(ManagedWindow* t)
 }
 
 // See HACKING.md, 'Pointers to a record that must be cleared'.
-void Destroy(ManagedWindow* t)
+void ForgetWindow(ManagedWindow* t, Forget what)
 {
-    if (!t)
-        return;
-    // Nothing below reads what the unmap did; the wait for the server at
-    // the end covers it.
-    XUnmapWindow(dpy, t->frame_window.get());
-
-    if (t == Scr.Hilite)
-        Scr.Hilite = nullptr;
-
-    Broadcast(WindowDestroyed, {t->client_window, t->frame_window.get(), RecordId(t)});
-
+    if (Scr.Hilite == t)
+        Scr.Hilite = nullptr;  // nothing is redrawn
     if (Scr.PreviousFocus == t)
         Scr.PreviousFocus = nullptr;
-    if (ButtonWindow == t)
+    if (colormap_win == t)
+        colormap_win = nullptr;
+    if (what == Forget::Record && ButtonWindow == t)
         ButtonWindow = nullptr;
 
-    if (t == Scr.Focus) {
+    if (Scr.Focus == t) {
         if ((t->flags & IS_CLICK_TO_FOCUS) && t->next)
             HandleHardFocus(t->next);
         else
             SetFocus(Scr.NoFocusWin, nullptr, true);
+        // SetFocus leaves the focus record alone while the pointer is on
+        // another screen.
+        if (Scr.Focus == t) {
+            if (what == Forget::Record)
+                Scr.Focus = nullptr;
+            else
+                SetFocus(Scr.NoFocusWin, nullptr, true);
+        }
     }
-    // SetFocus leaves the focus record alone while the pointer is on
-    // another screen.
-    if (Scr.Focus == t)
-        Scr.Focus = nullptr;
+    if (what == Forget::Shown)
+        return;
+
     if (FocusOnNextTimeStamp == t)
         FocusOnNextTimeStamp = nullptr;
     if (Scr.Ungrabbed == t)
@@ -67,13 +67,28 @@ void Destroy(ManagedWindow* t)
         Scr.pushed_window = &Scr.OrtzRoot;
     if (Scr.LastWindowRaised == t)
         Scr.LastWindowRaised = nullptr;
-    if (colormap_win == t)
-        colormap_win = nullptr;
+    if (Tmp_win == t)
+        Tmp_win = nullptr;
+}
+
+void Destroy(ManagedWindow* t)
+{
+    if (!t)
+        return;
+    // No wait for the server here or at the end: nothing reads what these
+    // requests did, and errors of a client gone meanwhile are ignored.
+    XUnmapWindow(dpy, t->frame_window.get());
+
+    // The modules hear of the release before the focus moves, while the
+    // record's identifier is still the one they know.
+    Broadcast(WindowDestroyed, {t->client_window, t->frame_window.get(), RecordId(t)});
+    ForgetWindow(t, Forget::Record);
 
     // The decorations are the frame's children and go with it.
     XDeleteContext(dpy, t->frame_window.get(), OrtzContext);
     XDeleteContext(dpy, t->client_parent, OrtzContext);
     XDeleteContext(dpy, t->client_window, OrtzContext);
+    ForgetTakenClient(t->client_window);
     t->frame_window.reset();
 
     FreeIconWindows(t);
@@ -102,10 +117,5 @@ void Destroy(ManagedWindow* t)
     CountListed(t, -1);
 
     FreeWindowNames(t);
-    if (Tmp_win == t)
-        Tmp_win = nullptr;
     delete t;  // XPtr members return the Xlib data
-
-    if (!PPosOverride)
-        SyncIfPending();
 }

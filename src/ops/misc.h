@@ -10,6 +10,17 @@ struct ManagedWindow;
 // first when the client still exists). Null does nothing.
 void Destroy(ManagedWindow* tmp_win);
 
+// What ForgetWindow drops: the references of a window that stops being shown
+// (the unmap path, which may keep the record), or every reference of a
+// record about to be deleted.
+enum class Forget { Shown, Record };
+
+// Clears the long-lived pointers to the record (HACKING.md, 'Pointers to a
+// record that must be cleared') and hands the keyboard focus on when the
+// window has it. The one place that knows them all; both release paths call
+// it.
+void ForgetWindow(ManagedWindow* tmp_win, Forget what);
+
 // Releases the window's name and icon name.
 void FreeWindowNames(ManagedWindow* tmp_win);
 void free_window_name(ManagedWindow* tmp_win);
