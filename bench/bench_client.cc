@@ -144,9 +144,9 @@ int main(int argc, char** argv)
         pid_t pid = fork();
         if (pid == 0) {
             int null = open("/dev/null", O_WRONLY);
-        dup2(null, 1);
-        dup2(null, 2);
-        execvp(argv[3], argv + 3);
+            dup2(null, 1);
+            dup2(null, 2);
+            execvp(argv[3], argv + 3);
             _exit(127);
         }
         WaitFramed(ws, false);

@@ -30,8 +30,7 @@ struct Reply {
 
 // The reply a server gives to a read of at most `wanted` 32-bit units of a
 // property whose whole value is value[0..len).
-Reply MakeReply(uint8_t format, xcb_atom_t type, const uint8_t* value, size_t len,
-                uint32_t wanted)
+Reply MakeReply(uint8_t format, xcb_atom_t type, const uint8_t* value, size_t len, uint32_t wanted)
 {
     const unsigned unit = format == 8 || format == 16 || format == 32 ? format / 8 : 1;
     len -= len % unit;

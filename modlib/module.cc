@@ -37,7 +37,6 @@ uint32_t ParseHex(const char* text)
     return text ? static_cast<uint32_t>(strtoul(text, nullptr, 16)) : 0;
 }
 
-
 }  // namespace
 
 bool WriteAll(int fd, const void* data, size_t n)
@@ -77,23 +76,15 @@ Record Decode(uint32_t type, const std::vector<uint32_t>& body)
     case WindowLowered:
     case WindowDestroyed:
     case WindowDeiconified:
-    case WindowMapped:
-        return WindowRef{w(0), w(1), w(2)};
+    case WindowMapped: return WindowRef{w(0), w(1), w(2)};
     case WindowIconified:
-    case IconMoved:
-        return IconPlace{w(0), w(1), w(2), S(w(3)), S(w(4)), w(5), w(6)};
-    case FocusChanged:
-        return Focus{w(0), w(1), w(2), w(3), w(4)};
-    case PageChanged:
-        return Page{S(w(0)), S(w(1)), S(w(2)), S(w(3)), S(w(4))};
-    case DeskChanged:
-        return Desk{S(w(0))};
-    case MiniIcon:
-        return MiniIconInfo{w(0), w(1), w(2), w(3), w(4), w(5)};
-    case EdgePointer:
-        return EdgePoint{S(w(0)), S(w(1))};
-    default:
-        return Marker{};
+    case IconMoved: return IconPlace{w(0), w(1), w(2), S(w(3)), S(w(4)), w(5), w(6)};
+    case FocusChanged: return Focus{w(0), w(1), w(2), w(3), w(4)};
+    case PageChanged: return Page{S(w(0)), S(w(1)), S(w(2)), S(w(3)), S(w(4))};
+    case DeskChanged: return Desk{S(w(0))};
+    case MiniIcon: return MiniIconInfo{w(0), w(1), w(2), w(3), w(4), w(5)};
+    case EdgePointer: return EdgePoint{S(w(0)), S(w(1))};
+    default: return Marker{};
     }
 }
 
@@ -151,7 +142,9 @@ Module Module::OpenOrExit(int argc, char** argv)
 }
 
 Module::Module(Module&& o) noexcept
-    : fd_(std::exchange(o.fd_, -1)), args_(std::move(o.args_)), in_(std::move(o.in_)),
+    : fd_(std::exchange(o.fd_, -1)),
+      args_(std::move(o.args_)),
+      in_(std::move(o.in_)),
       in_pos_(std::exchange(o.in_pos_, 0))
 {
 }

@@ -27,8 +27,8 @@
 namespace {
 
 constexpr uint32_t kMask = ortzen::ErrorText | ortzen::ModuleString | ortzen::CommandDone |
-                           ortzen::WindowListEnd | ortzen::WindowConfigured |
-                           ortzen::WindowTitle | ortzen::ResourceClass | ortzen::ResourceName;
+                           ortzen::WindowListEnd | ortzen::WindowConfigured | ortzen::WindowTitle |
+                           ortzen::ResourceClass | ortzen::ResourceName;
 // A client gets this long to send its request.
 constexpr int kRequestTimeoutMs = 5000;
 
@@ -107,7 +107,8 @@ bool RunCommand(ortzen::Module& m, int client, std::string line, uint32_t window
         return true;
     // These would act on this module rather than for the user.
     if (StartsWithWord(line, "set_mask") || strncasecmp(line.c_str(), "KillMe", 6) == 0) {
-        Reply(client, "err", "ortzen-cmd: '" + line + "' would only act on the command server; not sent");
+        Reply(client, "err",
+              "ortzen-cmd: '" + line + "' would only act on the command server; not sent");
         status = 1;
         return true;
     }
@@ -191,8 +192,8 @@ bool ListWindows(ortzen::Module& m, int client)
     for (uint32_t w : order) {
         const Entry& e = windows[w];
         char head[128];
-        snprintf(head, sizeof head, "0x%08x\t%ux%u%+d%+d\t%d\t", e.c.window, e.c.width,
-                 e.c.height, e.c.x, e.c.y, e.c.desk);
+        snprintf(head, sizeof head, "0x%08x\t%ux%u%+d%+d\t%d\t", e.c.window, e.c.width, e.c.height,
+                 e.c.x, e.c.y, e.c.desk);
         Reply(client, "out",
               head + Field(e.res_class) + "\t" + Field(e.res_name) + "\t" + Field(e.title));
     }

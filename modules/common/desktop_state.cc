@@ -142,8 +142,7 @@ Update DesktopState::Apply(const ortzen::Packet& p)
         u.changes = kChangedListEnd;
         break;
     }
-    default:
-        break;
+    default: break;
     }
     return u;
 }

@@ -50,8 +50,8 @@ private:
     bool alive_ = true;
 };
 
-using MakeProgram = std::function<std::unique_ptr<ModuleProgram>(ortzen::Module&, DisplayPtr,
-                                                                 const Settings&)>;
+using MakeProgram =
+    std::function<std::unique_ptr<ModuleProgram>(ortzen::Module&, DisplayPtr, const Settings&)>;
 
 // main of a module program: its settings are read under the program's file
 // name (default_name without one), it gets the packets of mask, and the

@@ -30,15 +30,17 @@ namespace {
 constexpr uint32_t kMask = ortzen::PageChanged | ortzen::DeskChanged | ortzen::WindowAdded |
                            ortzen::WindowConfigured | ortzen::FocusChanged |
                            ortzen::WindowDestroyed | ortzen::WindowIconified |
-                           ortzen::WindowDeiconified | ortzen::WindowTitle |
-                           ortzen::IconTitle | ortzen::WindowListEnd | ortzen::IconMoved |
-                           ortzen::ConfigLine | ortzen::ConfigEnd | ortzen::CommandDone;
+                           ortzen::WindowDeiconified | ortzen::WindowTitle | ortzen::IconTitle |
+                           ortzen::WindowListEnd | ortzen::IconMoved | ortzen::ConfigLine |
+                           ortzen::ConfigEnd | ortzen::CommandDone;
 // A press that moves no further than this is a click.
 constexpr int kDragThreshold = 3;
 
 // The fonts "fixed" and "5x8" name, with every character they have.
-constexpr const char* kDefaultFont = "-misc-fixed-medium-r-semicondensed--13-120-75-75-c-60-iso10646-1";
-constexpr const char* kDefaultSmallFont = "-misc-fixed-medium-r-normal--8-80-75-75-c-50-iso10646-1";
+constexpr const char* kDefaultFont =
+    "-misc-fixed-medium-r-semicondensed--13-120-75-75-c-60-iso10646-1";
+constexpr const char* kDefaultSmallFont =
+    "-misc-fixed-medium-r-normal--8-80-75-75-c-50-iso10646-1";
 
 struct Options {
     std::string geometry;
@@ -162,11 +164,19 @@ Pager::Pager(ortzen::Module& m, DisplayPtr dpy, const Settings& settings)
     Display* d = dpy_.get();
     // Until the first PageChanged, the desktop of the window manager's
     // start-up defaults: 3 x 3 pages.
-    PagerShape natural{screen_w_, screen_h_, 3, 3, o_.desks, o_.first_desk, o_.desk_columns,
-                       o_.labels ? font_.height() + 2 : 0, 1, 1};
+    PagerShape natural{screen_w_,
+                       screen_h_,
+                       3,
+                       3,
+                       o_.desks,
+                       o_.first_desk,
+                       o_.desk_columns,
+                       o_.labels ? font_.height() + 2 : 0,
+                       1,
+                       1};
     PagerLayout::NaturalSize(natural, o_.scale);
-    geom_ = ParseGeometry(o_.geometry, {screen_w_ - natural.width - 2, 0, natural.width,
-                                        natural.height},
+    geom_ = ParseGeometry(o_.geometry,
+                          {screen_w_ - natural.width - 2, 0, natural.width, natural.height},
                           screen_w_, screen_h_);
     XSetWindowAttributes a{};
     a.background_pixel = o_.back;
@@ -185,11 +195,10 @@ Pager::Pager(ortzen::Module& m, DisplayPtr dpy, const Settings& settings)
     b.background_pixel = o_.icon_back;
     b.border_pixel = o_.fore;
     b.event_mask = ExposureMask;
-    balloon_ = XWindow(d, XCreateWindow(d, DefaultRootWindow(d), 0, 0, 1, 1, 1, CopyFromParent,
-                                        InputOutput, CopyFromParent,
-                                        CWOverrideRedirect | CWBackPixel | CWBorderPixel |
-                                            CWEventMask,
-                                        &b));
+    balloon_ = XWindow(
+        d, XCreateWindow(d, DefaultRootWindow(d), 0, 0, 1, 1, 1, CopyFromParent, InputOutput,
+                         CopyFromParent,
+                         CWOverrideRedirect | CWBackPixel | CWBorderPixel | CWEventMask, &b));
     std::string balloon_class = settings.name() + "Balloon";
     XClassHint ch{balloon_class.data(), const_cast<char*>("OrtzenPager")};
     XSetClassHint(d, balloon_.get(), &ch);
@@ -305,8 +314,7 @@ void Pager::UpdateMini(uint32_t client)
         // An icon is a small label of its icon name at the icon's place.
         text = DecodeTitle(w->icon_title.empty() ? w->title : w->icon_title, 64);
         std::optional<Rect> at = layout_.Miniature(desk, w->IconDesktopX(state_.viewport_x()),
-                                                   w->IconDesktopY(state_.viewport_y()), 1, 1,
-                                                   1);
+                                                   w->IconDesktopY(state_.viewport_y()), 1, 1, 1);
         if (at) {
             Rect pages = layout_.Pages(desk);
             int lw = std::min(small_font_.Width(text) + 4, layout_.page_width());
@@ -341,8 +349,8 @@ void Pager::UpdateMini(uint32_t client)
         a.background_pixel = back;
         a.border_pixel = border;
         a.event_mask = EnterWindowMask | LeaveWindowMask | ExposureMask;
-        mini.win = XWindow(d, XCreateWindow(d, win_.get(), r->x, r->y, iw, ih, 1,
-                                            CopyFromParent, InputOutput, CopyFromParent,
+        mini.win = XWindow(d, XCreateWindow(d, win_.get(), r->x, r->y, iw, ih, 1, CopyFromParent,
+                                            InputOutput, CopyFromParent,
                                             CWBackPixel | CWBorderPixel | CWEventMask, &a));
         by_mini_[mini.win.get()] = client;
         mini.rect = *r;
@@ -407,9 +415,8 @@ void Pager::DrawBackground()
             }
             auto it = o_.desk_names.find(desk);
             std::u32string name = font_.Fit(
-                DecodeTitle(it != o_.desk_names.end() ? it->second
-                                                      : "Desk " + std::to_string(desk),
-                            256),
+                DecodeTitle(
+                    it != o_.desk_names.end() ? it->second : "Desk " + std::to_string(desk), 256),
                 l.width - 2);
             int tx = l.x + std::max(1, (l.width - font_.Width(name)) / 2);
             XSetForeground(d, gc.get(), o_.fore);
@@ -608,11 +615,11 @@ void Pager::HandleX(XEvent& e)
         }
         break;
     case LeaveNotify:
-        if (ClientOf(e.xcrossing.window) == balloon_client_ && e.xcrossing.detail != NotifyInferior)
+        if (ClientOf(e.xcrossing.window) == balloon_client_ &&
+            e.xcrossing.detail != NotifyInferior)
             HideBalloon();
         break;
-    default:
-        break;
+    default: break;
     }
 }
 

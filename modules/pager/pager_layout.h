@@ -14,9 +14,9 @@ struct PagerShape {
     int page_columns = 1, page_rows = 1;      // pages of a desk
     int desks = 1;                            // desks shown, from first_desk on
     int first_desk = 0;
-    int desk_columns = 1;                     // desks side by side
-    int label_height = 0;                     // 0: no desk labels
-    int width = 1, height = 1;                // the pager window
+    int desk_columns = 1;       // desks side by side
+    int label_height = 0;       // 0: no desk labels
+    int width = 1, height = 1;  // the pager window
 };
 
 constexpr int kDeskGap = 2;
@@ -48,8 +48,8 @@ public:
     // What lies under a point of the pager window.
     struct Hit {
         int desk = 0;
-        int column = 0, row = 0;   // the page
-        int x = 0, y = 0;          // the point in the desk's desktop
+        int column = 0, row = 0;  // the page
+        int x = 0, y = 0;         // the point in the desk's desktop
     };
     std::optional<Hit> At(int px, int py) const;
     // A point of the pager window in a desk's desktop, wherever it lies.
@@ -59,7 +59,7 @@ private:
     int ToPager(int v, int page_px, int screen_px) const;
 
     PagerShape s_;
-    int rows_ = 1;       // rows of desks
+    int rows_ = 1;  // rows of desks
     int cell_w_ = 1, cell_h_ = 1;
     int page_w_ = 1, page_h_ = 1;
 };

@@ -28,9 +28,9 @@ namespace {
 constexpr uint32_t kMask = ortzen::DeskChanged | ortzen::PageChanged | ortzen::WindowAdded |
                            ortzen::WindowConfigured | ortzen::FocusChanged |
                            ortzen::WindowDestroyed | ortzen::WindowIconified |
-                           ortzen::WindowDeiconified | ortzen::WindowTitle |
-                           ortzen::IconTitle | ortzen::WindowListEnd | ortzen::ConfigLine |
-                           ortzen::ConfigEnd | ortzen::CommandDone;
+                           ortzen::WindowDeiconified | ortzen::WindowTitle | ortzen::IconTitle |
+                           ortzen::WindowListEnd | ortzen::ConfigLine | ortzen::ConfigEnd |
+                           ortzen::CommandDone;
 
 struct Options {
     std::string geometry;
@@ -77,7 +77,7 @@ private:
     DesktopState state_;
     std::unordered_map<uint32_t, Button> buttons_;  // by client window
     std::unordered_map<Window, uint32_t> by_button_;
-    std::vector<uint32_t> order_;                   // the buttons from the start of the bar
+    std::vector<uint32_t> order_;  // the buttons from the start of the bar
     bool relayout_ = true;
     std::unordered_set<uint32_t> dirty_;
     uint32_t pressed_ = 0;
@@ -144,8 +144,8 @@ void Tasks::SetStrut()
     s[4 + 2 * edge] = across ? g.x : g.y;
     s[5 + 2 * edge] = across ? g.x + g.width - 1 : g.y + g.height - 1;
     Display* d = dpy_.get();
-    XChangeProperty(d, win_.get(), XInternAtom(d, "_NET_WM_STRUT_PARTIAL", False), XA_CARDINAL,
-                    32, PropModeReplace, reinterpret_cast<unsigned char*>(s), 12);
+    XChangeProperty(d, win_.get(), XInternAtom(d, "_NET_WM_STRUT_PARTIAL", False), XA_CARDINAL, 32,
+                    PropModeReplace, reinterpret_cast<unsigned char*>(s), 12);
     XChangeProperty(d, win_.get(), XInternAtom(d, "_NET_WM_STRUT", False), XA_CARDINAL, 32,
                     PropModeReplace, reinterpret_cast<unsigned char*>(s), 4);
 }
@@ -160,9 +160,8 @@ Look Tasks::LookOf(const WindowState& w) const
     Look l;
     l.iconified = w.iconified;
     l.focused = w.window == state_.focus() && state_.hilite_known() && !w.iconified;
-    std::u32string name = DecodeTitle(w.iconified && !w.icon_title.empty() ? w.icon_title
-                                                                           : w.label(),
-                                      512);
+    std::u32string name =
+        DecodeTitle(w.iconified && !w.icon_title.empty() ? w.icon_title : w.label(), 512);
     // An icon's button is marked by the parentheses around its name.
     if (w.iconified) {
         l.text.reserve(name.size() + 2);
@@ -221,8 +220,7 @@ void Tasks::Sync()
             }
         }
         std::vector<Rect> rects = ButtonRects(static_cast<int>(order.size()), geom_.width,
-                                              geom_.height, o_.button_width,
-                                              font_.height() + 6);
+                                              geom_.height, o_.button_width, font_.height() + 6);
         for (size_t i = 0; i < order.size(); ++i) {
             auto [it, added] = buttons_.try_emplace(order[i]);
             Button& b = it->second;
@@ -231,11 +229,10 @@ void Tasks::Sync()
                 XSetWindowAttributes a{};
                 a.background_pixel = o_.button_back;
                 a.event_mask = ExposureMask | ButtonPressMask | ButtonReleaseMask;
-                b.win = XWindow(d, XCreateWindow(d, win_.get(), r.x, r.y,
-                                                 static_cast<unsigned>(r.width),
-                                                 static_cast<unsigned>(r.height), 0,
-                                                 CopyFromParent, InputOutput, CopyFromParent,
-                                                 CWBackPixel | CWEventMask, &a));
+                b.win = XWindow(
+                    d, XCreateWindow(d, win_.get(), r.x, r.y, static_cast<unsigned>(r.width),
+                                     static_cast<unsigned>(r.height), 0, CopyFromParent,
+                                     InputOutput, CopyFromParent, CWBackPixel | CWEventMask, &a));
                 by_button_[b.win.get()] = order[i];
                 b.rect = r;
                 b.look.back = o_.button_back;
@@ -284,7 +281,8 @@ void Tasks::Draw(Button& b)
     XDrawLine(d, w, gc.get(), bw - 1, 0, bw - 1, bh - 1);
     XSetForeground(d, gc.get(), b.look.fore);
     int ty = (bh - font_.height()) / 2 + font_.ascent();
-    font_.Draw(d, w, gc.get(), 4 + (in ? 1 : 0), ty + (in ? 1 : 0), font_.Fit(b.look.text, bw - 8));
+    font_.Draw(d, w, gc.get(), 4 + (in ? 1 : 0), ty + (in ? 1 : 0),
+               font_.Fit(b.look.text, bw - 8));
     b.drawn = true;
 }
 
@@ -309,9 +307,8 @@ void Tasks::HandleX(XEvent& e)
     switch (e.type) {
     case Expose:
         if (e.xexpose.count == 0) {
-            auto it = buttons_.find(by_button_.count(e.xexpose.window)
-                                        ? by_button_[e.xexpose.window]
-                                        : 0);
+            auto it = buttons_.find(
+                by_button_.count(e.xexpose.window) ? by_button_[e.xexpose.window] : 0);
             if (it != buttons_.end())
                 Draw(it->second);
         }
@@ -342,8 +339,7 @@ void Tasks::HandleX(XEvent& e)
             Clicked(was);
         break;
     }
-    default:
-        break;
+    default: break;
     }
 }
 

@@ -169,8 +169,7 @@ void ParseMouseEntry(XEvent*, Window, ManagedWindow*, int, const char* action, i
     int button = 0;
     rest = GetNextToken(rest, button_word);
     // A button is a plain non-negative number; "1x" or "-1" is no button.
-    bool ok = !button_word.empty() &&
-              ReadWholeInt(button_word.c_str(), button) && button >= 0 &&
+    bool ok = !button_word.empty() && ReadWholeInt(button_word.c_str(), button) && button >= 0 &&
               ReadWord(rest, context_word) && ReadWord(rest, modifier_word);
     if (!ok) {
         ortz_msg(ERR, "ParseMouseEntry", "Mouse binding: Syntax error in line %s", line);
@@ -215,7 +214,8 @@ static std::vector<int> KeycodesOf(KeySym keysym)
     int min_code = 0, max_code = 0;
     XDisplayKeycodes(dpy, &min_code, &max_code);
     for (int code = max_code; code >= min_code; --code)
-        if (keysym != NoSymbol && XkbKeycodeToKeysym(dpy, static_cast<KeyCode>(code), 0, 0) == keysym)
+        if (keysym != NoSymbol &&
+            XkbKeycodeToKeysym(dpy, static_cast<KeyCode>(code), 0, 0) == keysym)
             codes.push_back(code);
     return codes;
 }
@@ -343,9 +343,9 @@ void GrabButtons(ManagedWindow* tmp_win)
         }
         for (int button = first; button <= last; ++button)
             GrabBothLockStates(b->modifiers, [&](unsigned mods) {
-                XGrabButton(dpy, static_cast<unsigned>(button), mods, tmp_win->client_window,
-                            True, ButtonPressMask | ButtonReleaseMask, GrabModeAsync,
-                            GrabModeAsync, None, Scr.OrtzCursors[DEFAULT]);
+                XGrabButton(dpy, static_cast<unsigned>(button), mods, tmp_win->client_window, True,
+                            ButtonPressMask | ButtonReleaseMask, GrabModeAsync, GrabModeAsync,
+                            None, Scr.OrtzCursors[DEFAULT]);
             });
     }
 }
@@ -359,8 +359,8 @@ void GrabKeys(ManagedWindow* tmp_win)
         if (b->is_mouse || !(b->context & frame_contexts) || b->button_or_key == 0)
             continue;
         GrabBothLockStates(b->modifiers, [&](unsigned mods) {
-            XGrabKey(dpy, b->button_or_key, mods, tmp_win->frame_window.get(), True,
-                     GrabModeAsync, GrabModeAsync);
+            XGrabKey(dpy, b->button_or_key, mods, tmp_win->frame_window.get(), True, GrabModeAsync,
+                     GrabModeAsync);
         });
     }
 }

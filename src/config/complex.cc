@@ -75,7 +75,10 @@ struct Run {
     }
 };
 
-uint32_t Since(Time t0) { return static_cast<uint32_t>(lastTimestamp) - static_cast<uint32_t>(t0); }
+uint32_t Since(Time t0)
+{
+    return static_cast<uint32_t>(lastTimestamp) - static_cast<uint32_t>(t0);
+}
 
 // Takes an Escape key press off the queue; other keys stay for the bindings.
 bool TakeEscape()
@@ -188,8 +191,7 @@ void ComplexFunction(XEvent* eventp, Window w, ManagedWindow* tmp_win, int conte
         run.context = C_ROOT;
         w = Scr.Root;
     }
-    if (needs_window &&
-        DeferExecution(eventp, w, run.tmp_win, run.context, SELECT, ButtonPress)) {
+    if (needs_window && DeferExecution(eventp, w, run.tmp_win, run.context, SELECT, ButtonPress)) {
         WaitForButtonsUp();
         return;
     }

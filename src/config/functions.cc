@@ -135,7 +135,8 @@ std::string expand(const char* input, const char* const args[10], ManagedWindow*
             }
             if (c == 'w' && tmp_win) {
                 char buf[32];
-                snprintf(buf, sizeof buf, "0x%lx", static_cast<unsigned long>(tmp_win->client_window));
+                snprintf(buf, sizeof buf, "0x%lx",
+                         static_cast<unsigned long>(tmp_win->client_window));
                 out += buf;
                 ++p;
                 continue;
@@ -389,8 +390,8 @@ bool DeferExecution(XEvent* eventp, Window& w, ManagedWindow*& tmp_win, int& con
         chosen = tmp_win->client_window;
     if (original_w == tmp_win->client_parent)
         original_w = tmp_win->client_window;
-    bool frame_of_client =
-        chosen == tmp_win->frame_window.get() && original_w == tmp_win->client_window;
+    bool frame_of_client = chosen == tmp_win->frame_window.get() &&
+                           original_w == tmp_win->client_window;
     if (chosen != original_w && original_w != Scr.Root && original_w != None &&
         original_w != Scr.NoFocusWin && !frame_of_client) {
         // A command started on one window is not turned onto another.

@@ -125,11 +125,11 @@ void ExecuteFunction(const char* Action, ManagedWindow* tmp_win, XEvent* eventp,
 constexpr long kMaxCommandsPerLine = 1000000;  // command lines run
 constexpr int kMaxNestedCalls = 10000;         // Read, PipeRead and complex functions
 struct WorkBudget {
-    int depth = 0;        // ExecuteFunction calls under way
-    long commands = 0;    // command lines begun under the top-level one
-    int nested_calls = 0; // reads and function calls begun under it
+    int depth = 0;         // ExecuteFunction calls under way
+    long commands = 0;     // command lines begun under the top-level one
+    int nested_calls = 0;  // reads and function calls begun under it
     bool exceeded = false;
-    std::string line;     // the top-level line, for the one report
+    std::string line;  // the top-level line, for the one report
 };
 // What runs while one lives counts as a top-level command line of its own
 // (start-up's functions after the first Read); the outer budget is restored.

@@ -26,7 +26,6 @@
 #include "lib/wild.h"
 #include "modules/module.h"
 
-
 int numfilesread = 0;
 bool last_read_failed = false;
 std::string ortz_file;
@@ -89,12 +88,12 @@ bool SafeDirectory(const std::string& path)
 // $HOME that the same name reaches is ours whatever its mode.
 bool TrustedHere(FILE* f, const std::string& path, const std::string& home_path)
 {
-    struct stat st {}, home_st {};
+    struct stat st {
+    }, home_st{};
     if (fstat(fileno(f), &st) != 0)
         return false;
     if (!home_path.empty() && stat(home_path.c_str(), &home_st) == 0 &&
-        home_st.st_dev == st.st_dev &&
-        home_st.st_ino == st.st_ino)
+        home_st.st_dev == st.st_dev && home_st.st_ino == st.st_ino)
         return true;
     return (st.st_uid == geteuid() || st.st_uid == 0) && !(st.st_mode & (S_IWGRP | S_IWOTH)) &&
            SafeDirectory(path);
@@ -321,8 +320,8 @@ void PipeCommand::Finish(const char* who, bool abandon)
     }
     pid_ = -1;
     if (who && stop_ == Stop::Time)
-        ortz_msg(ERR, who, "command '%s' killed: still running after %d seconds",
-                 command_.c_str(), kPipeSeconds);
+        ortz_msg(ERR, who, "command '%s' killed: still running after %d seconds", command_.c_str(),
+                 kPipeSeconds);
     else if (who && stop_ == Stop::Output)
         ortz_msg(ERR, who, "command '%s' killed: more than %zu bytes of output", command_.c_str(),
                  kPipeBytes);
@@ -398,9 +397,10 @@ void ReadSubFunc(XEvent* eventp, ManagedWindow* tmp_win, int context, const char
             return;
         }
         ortz_file = name;
-        RunLines("output of '" + name + "'",
-                 [&command](char* buf, int size) { return command.Gets(buf, size); }, eventp,
-                 tmp_win, context, origin);
+        RunLines(
+            "output of '" + name + "'",
+            [&command](char* buf, int size) { return command.Gets(buf, size); }, eventp, tmp_win,
+            context, origin);
         command.Finish(who, WorkBudgetExceeded());
         last_read_failed = false;
         return;
@@ -414,8 +414,9 @@ void ReadSubFunc(XEvent* eventp, ManagedWindow* tmp_win, int context, const char
         return;
     }
     ortz_file = opened;
-    RunLines("file " + opened, [f](char* buf, int size) { return fgets(buf, size, f) != nullptr; },
-             eventp, tmp_win, context, origin);
+    RunLines(
+        "file " + opened, [f](char* buf, int size) { return fgets(buf, size, f) != nullptr; },
+        eventp, tmp_win, context, origin);
     fclose(f);
     last_read_failed = false;
 }

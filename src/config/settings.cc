@@ -217,10 +217,10 @@ void SetDeskSize(XEvent*, Window, ManagedWindow*, int, const char* action, int*)
     Scr.VxMax = ClampTo(cols * W - W, 0, kMaxCoord);
     Scr.VyMax = ClampTo(rows * H - H, 0, kMaxCoord);
     // The viewport stays where it is, even outside the new bounds.
-    Broadcast(PageChanged, {static_cast<unsigned long>(Scr.Vx), static_cast<unsigned long>(Scr.Vy),
-                            static_cast<unsigned long>(Scr.CurrentDesk),
-                            static_cast<unsigned long>(Scr.VxMax),
-                            static_cast<unsigned long>(Scr.VyMax)});
+    Broadcast(PageChanged,
+              {static_cast<unsigned long>(Scr.Vx), static_cast<unsigned long>(Scr.Vy),
+               static_cast<unsigned long>(Scr.CurrentDesk), static_cast<unsigned long>(Scr.VxMax),
+               static_cast<unsigned long>(Scr.VyMax)});
     checkPanFrames();
 }
 

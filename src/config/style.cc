@@ -18,19 +18,19 @@ namespace {
 std::deque<WindowStyle> style_store;
 
 enum class Arg {
-    Bits,        // bits only
-    BackColor,   // word
-    ForeColor,   // word
-    Color,       // fore[/back]
-    Button,      // integer 1..10: shown
-    NoButton,    // integer 1..10: hidden
+    Bits,       // bits only
+    BackColor,  // word
+    ForeColor,  // word
+    Color,      // fore[/back]
+    Button,     // integer 1..10: shown
+    NoButton,   // integer 1..10: hidden
     BorderWidth,
     HandleWidth,
     StartsOnDesk,
-    IconBox,     // four integers
-    Icon,        // optional file
-    MiniIcon,    // file
-    UseStyle,    // word
+    IconBox,   // four integers
+    Icon,      // optional file
+    MiniIcon,  // file
+    UseStyle,  // word
 };
 
 struct StyleKeyword {
@@ -167,8 +167,7 @@ const char* SkipWord(const char* p)
 bool ScanInt(const char*& p, int& value)
 {
     const char* q = SkipBlanks(p);
-    if (!((*q >= '0' && *q <= '9') ||
-          ((*q == '-' || *q == '+') && q[1] >= '0' && q[1] <= '9')))
+    if (!((*q >= '0' && *q <= '9') || ((*q == '-' || *q == '+') && q[1] >= '0' && q[1] <= '9')))
         return false;
     char* end = nullptr;
     errno = 0;
@@ -407,9 +406,10 @@ StyleLookup LookInList(const char* style_name, const XClassHint* class_hint)
 
     for (const WindowStyle* s = Scr.TheList; s; s = s->next) {
         const char* pat = s->name.c_str();
-        bool applies = has_hint ? (matchWildcards(pat, res_class) || matchWildcards(pat, res_name) ||
-                                   same(s->name, res_class) || same(s->name, res_name))
-                                : (matchWildcards(pat, style_name) || same(s->name, style_name));
+        bool applies = has_hint
+                           ? (matchWildcards(pat, res_class) || matchWildcards(pat, res_name) ||
+                              same(s->name, res_class) || same(s->name, res_name))
+                           : (matchWildcards(pat, style_name) || same(s->name, style_name));
         if (!applies)
             continue;
         if (!s->icon_file.empty())
@@ -427,9 +427,8 @@ StyleLookup LookInList(const char* style_name, const XClassHint* class_hint)
         if (s->on_bits & STYLE_HANDLE_WIDTH)
             out.handle_width = s->handle_width;
         out.flags = (out.flags | s->on_bits) & ~s->off_bits;
-        out.no_button_mask =
-            static_cast<int>((static_cast<uint32_t>(out.no_button_mask) | s->hidden_buttons) &
-                             ~s->shown_buttons);
+        out.no_button_mask = static_cast<int>(
+            (static_cast<uint32_t>(out.no_button_mask) | s->hidden_buttons) & ~s->shown_buttons);
         if (s->icon_box[0] >= 0)
             for (int i = 0; i < 4; ++i)
                 out.icon_box[i] = s->icon_box[i];

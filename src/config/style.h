@@ -31,15 +31,15 @@ enum : uint32_t {
     STYLE_SKIP_MAPPING = 0x1000,
     STYLE_NO_TITLE = 0x2000,
     STYLE_NO_HANDLES = 0x4000,
-    STYLE_ICON_FILE = 0x8000,         // the entry names an icon file
-    STYLE_STARTS_ON_DESK = 0x10000,   // the entry names a desk
-    STYLE_BORDER_WIDTH = 0x20000,     // the entry gives the border width
-    STYLE_HANDLE_WIDTH = 0x40000,     // the entry gives the handle width
-    STYLE_FORE_COLOR = 0x80000,       // the entry names a title text colour
-    STYLE_BACK_COLOR = 0x100000,      // the entry names a title background
+    STYLE_ICON_FILE = 0x8000,        // the entry names an icon file
+    STYLE_STARTS_ON_DESK = 0x10000,  // the entry names a desk
+    STYLE_BORDER_WIDTH = 0x20000,    // the entry gives the border width
+    STYLE_HANDLE_WIDTH = 0x40000,    // the entry gives the handle width
+    STYLE_FORE_COLOR = 0x80000,      // the entry names a title text colour
+    STYLE_BACK_COLOR = 0x100000,     // the entry names a title background
     STYLE_RANDOM_PLACEMENT = 0x200000,
     STYLE_SMART_PLACEMENT = 0x400000,
-    STYLE_RESERVED = 0x800000,        // always set, read by nothing
+    STYLE_RESERVED = 0x800000,  // always set, read by nothing
     STYLE_MWM_DECOR = 0x1000000,
     STYLE_MWM_FUNCTIONS = 0x2000000,
     STYLE_HINT_OVERRIDE = 0x4000000,
@@ -55,29 +55,29 @@ struct WindowStyle {
     std::string name;  // pattern matched against class, resource or title
     std::string icon_file;
     std::string mini_icon_file;
-    int desk = 0;            // with STYLE_STARTS_ON_DESK
-    uint32_t off_bits = 0;   // style bits cleared
-    uint32_t on_bits = 0;    // style bits set
-    int border_width = 0;    // with STYLE_BORDER_WIDTH
-    int handle_width = 0;    // with STYLE_HANDLE_WIDTH
-    std::string fore_colour;  // with STYLE_FORE_COLOR
-    std::string back_colour;  // with STYLE_BACK_COLOR
+    int desk = 0;                      // with STYLE_STARTS_ON_DESK
+    uint32_t off_bits = 0;             // style bits cleared
+    uint32_t on_bits = 0;              // style bits set
+    int border_width = 0;              // with STYLE_BORDER_WIDTH
+    int handle_width = 0;              // with STYLE_HANDLE_WIDTH
+    std::string fore_colour;           // with STYLE_FORE_COLOR
+    std::string back_colour;           // with STYLE_BACK_COLOR
     int icon_box[4] = {-1, -1, 0, 0};  // left, top, right, bottom; left < 0: none
-    uint32_t shown_buttons = 0;   // bit n-1: title button n shown
-    uint32_t hidden_buttons = 0;  // bit n-1: title button n hidden
+    uint32_t shown_buttons = 0;        // bit n-1: title button n shown
+    uint32_t hidden_buttons = 0;       // bit n-1: title button n hidden
 };
 
 // What the matching styles give one window.
 struct StyleLookup {
-    uint32_t flags = 0;  // style bits; the low 13 are window flags
+    uint32_t flags = 0;          // style bits; the low 13 are window flags
     std::string icon_file;       // empty: none
     std::string mini_icon_file;  // empty: none
     int desk = 0;
     int border_width = 0;
     int handle_width = 0;
     std::string fore_colour, back_colour;  // empty: none
-    int no_button_mask = 0;  // bit n-1: title button n hidden
-    int icon_box[4] = {-1, -1, 0, 0};  // right/bottom: the display size
+    int no_button_mask = 0;                // bit n-1: title button n hidden
+    int icon_box[4] = {-1, -1, 0, 0};      // right/bottom: the display size
 };
 
 // Folds every Style entry that applies to a window into one result, in

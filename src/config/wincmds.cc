@@ -98,8 +98,9 @@ void exec_setup(XEvent*, Window, ManagedWindow*, int, const char* action, int*)
     // one that cannot run would make every later Exec fail.
     std::string program = FindShell(shell);
     if (program.empty()) {
-        ortz_msg(ERR, "exec_setup", "shell '%s' not found on PATH or not executable; Exec keeps %s",
-                 shell.c_str(), exec_shell_name.c_str());
+        ortz_msg(ERR, "exec_setup",
+                 "shell '%s' not found on PATH or not executable; Exec keeps %s", shell.c_str(),
+                 exec_shell_name.c_str());
         return;
     }
     exec_shell_name = program;

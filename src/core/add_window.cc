@@ -88,8 +88,7 @@ void GetWindowSizeHints(ManagedWindow* t)
 {
     long supplied = 0;
     XSizeHints& h = t->size_hints;
-    if (!ClientHasProperty(XA_WM_NORMAL_HINTS) ||
-        !GetWMNormalHints(t->client_window, h, supplied))
+    if (!ClientHasProperty(XA_WM_NORMAL_HINTS) || !GetWMNormalHints(t->client_window, h, supplied))
         h.flags = 0;
     NormalizeSizeHints(h);
 }
@@ -125,9 +124,8 @@ void NormalizeSizeHints(XSizeHints& h)
     }
     // A ratio with a zero term would be divided by; one beyond any window
     // size cannot be kept.
-    if ((h.flags & PAspect) &&
-        !(plausible(h.min_aspect.x, 1) && plausible(h.min_aspect.y, 1) &&
-          plausible(h.max_aspect.x, 1) && plausible(h.max_aspect.y, 1)))
+    if ((h.flags & PAspect) && !(plausible(h.min_aspect.x, 1) && plausible(h.min_aspect.y, 1) &&
+                                 plausible(h.max_aspect.x, 1) && plausible(h.max_aspect.y, 1)))
         h.flags &= ~PAspect;
 }
 
@@ -222,10 +220,10 @@ static void CreateFrameWindows(ManagedWindow* t)
     const int hl = t->handle_width;
     const Decor d = DecorOf(t);
     const Point at = d.ClientOffset();
-    t->client_parent = XCreateWindow(
-        dpy, frame, at.x, at.y, XSize(d.ClientWidth(t->frame_width)),
-        XSize(d.ClientHeight(t->frame_height)), static_cast<unsigned>(t->frame_border),
-        CopyFromParent, InputOutput, CopyFromParent, valuemask, &attr);
+    t->client_parent = XCreateWindow(dpy, frame, at.x, at.y, XSize(d.ClientWidth(t->frame_width)),
+                                     XSize(d.ClientHeight(t->frame_height)),
+                                     static_cast<unsigned>(t->frame_border), CopyFromParent,
+                                     InputOutput, CopyFromParent, valuemask, &attr);
 
     // Decorations get the frame's look but no substructure redirection.
     attr.event_mask = ButtonPressMask | ButtonReleaseMask | EnterWindowMask | LeaveWindowMask |
@@ -234,8 +232,8 @@ static void CreateFrameWindows(ManagedWindow* t)
     if (t->flags & HAS_HANDLES) {
         for (int i = 0; i < 4; ++i) {
             attr.cursor = Scr.OrtzCursors[TOP_LEFT + i];
-            t->corner_windows[i] =
-                CreateChild(frame, 0, 0, t->corner_size, t->corner_size, valuemask, attr);
+            t->corner_windows[i] = CreateChild(frame, 0, 0, t->corner_size, t->corner_size,
+                                               valuemask, attr);
         }
     }
     if (t->flags & HAS_TITLE) {

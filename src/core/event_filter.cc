@@ -78,8 +78,7 @@ Bool ConvertRootCopy(Display* d, XEvent* event, xEvent* wire)
     if (any.window != Scr.Root || any.send_event)
         return True;
     switch (type) {
-    case MapNotify:
-        return event->xmap.window == Scr.Root || event->xmap.override_redirect;
+    case MapNotify: return event->xmap.window == Scr.Root || event->xmap.override_redirect;
     case UnmapNotify: return event->xunmap.window == Scr.Root;
     case DestroyNotify: return event->xdestroywindow.window == Scr.Root;
     default: return True;

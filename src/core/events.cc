@@ -117,6 +117,8 @@ void InitEventHandlerJumpTable()
 {
     for (auto& h : EventHandlerJumpTable)
         h = nullptr;
+    // A table, aligned to be read as one.
+    // clang-format off
     EventHandlerJumpTable[KeyPress]         = HandleKeyPress;
     EventHandlerJumpTable[ButtonPress]      = HandleButtonPress;
     EventHandlerJumpTable[EnterNotify]      = HandleEnterNotify;
@@ -141,6 +143,7 @@ void InitEventHandlerJumpTable()
         EventHandlerJumpTable[RandREventBase + RRScreenChangeNotify] = HandleRandRNotify;
         EventHandlerJumpTable[RandREventBase + RRNotify]             = HandleRandRNotify;
     }
+    // clang-format on
     if (XkbEventBase >= 0)
         EventHandlerJumpTable[XkbEventBase] = HandleXkbEvent;
     DropUnhandledStructureEvents();

@@ -42,24 +42,63 @@ bool ReplaceRunningWM = false;
 namespace {
 
 constexpr const char* kAtomNames[] = {
-    "_NET_SUPPORTED", "_NET_SUPPORTING_WM_CHECK", "_NET_CLIENT_LIST",
-    "_NET_CLIENT_LIST_STACKING", "_NET_NUMBER_OF_DESKTOPS", "_NET_DESKTOP_GEOMETRY",
-    "_NET_DESKTOP_VIEWPORT", "_NET_CURRENT_DESKTOP", "_NET_DESKTOP_NAMES", "_NET_ACTIVE_WINDOW",
-    "_NET_WORKAREA", "_NET_CLOSE_WINDOW", "_NET_MOVERESIZE_WINDOW", "_NET_WM_MOVERESIZE",
-    "_NET_RESTACK_WINDOW", "_NET_REQUEST_FRAME_EXTENTS", "_NET_WM_DESKTOP",
-    "_NET_WM_WINDOW_TYPE", "_NET_WM_WINDOW_TYPE_DESKTOP", "_NET_WM_WINDOW_TYPE_DOCK",
-    "_NET_WM_WINDOW_TYPE_TOOLBAR", "_NET_WM_WINDOW_TYPE_MENU", "_NET_WM_WINDOW_TYPE_UTILITY",
-    "_NET_WM_WINDOW_TYPE_SPLASH", "_NET_WM_WINDOW_TYPE_DIALOG",
-    "_NET_WM_WINDOW_TYPE_NOTIFICATION", "_NET_WM_WINDOW_TYPE_NORMAL", "_NET_WM_STATE",
-    "_NET_WM_STATE_STICKY", "_NET_WM_STATE_MAXIMIZED_VERT", "_NET_WM_STATE_MAXIMIZED_HORZ",
-    "_NET_WM_STATE_SKIP_TASKBAR", "_NET_WM_STATE_SKIP_PAGER", "_NET_WM_STATE_HIDDEN",
-    "_NET_WM_STATE_FULLSCREEN", "_NET_WM_STATE_ABOVE", "_NET_WM_STATE_DEMANDS_ATTENTION",
-    "_NET_WM_ALLOWED_ACTIONS", "_NET_WM_ACTION_MOVE", "_NET_WM_ACTION_RESIZE",
-    "_NET_WM_ACTION_MINIMIZE", "_NET_WM_ACTION_STICK", "_NET_WM_ACTION_MAXIMIZE_HORZ",
-    "_NET_WM_ACTION_MAXIMIZE_VERT", "_NET_WM_ACTION_FULLSCREEN", "_NET_WM_ACTION_CHANGE_DESKTOP",
-    "_NET_WM_ACTION_CLOSE", "_NET_WM_ACTION_ABOVE", "_NET_WM_STRUT", "_NET_WM_STRUT_PARTIAL",
-    "_NET_FRAME_EXTENTS", "_NET_WM_NAME", "_NET_WM_ICON_NAME", "_NET_WM_PING",
-    "_NET_WM_ICON", "_NET_WM_PID", "UTF8_STRING",
+    "_NET_SUPPORTED",
+    "_NET_SUPPORTING_WM_CHECK",
+    "_NET_CLIENT_LIST",
+    "_NET_CLIENT_LIST_STACKING",
+    "_NET_NUMBER_OF_DESKTOPS",
+    "_NET_DESKTOP_GEOMETRY",
+    "_NET_DESKTOP_VIEWPORT",
+    "_NET_CURRENT_DESKTOP",
+    "_NET_DESKTOP_NAMES",
+    "_NET_ACTIVE_WINDOW",
+    "_NET_WORKAREA",
+    "_NET_CLOSE_WINDOW",
+    "_NET_MOVERESIZE_WINDOW",
+    "_NET_WM_MOVERESIZE",
+    "_NET_RESTACK_WINDOW",
+    "_NET_REQUEST_FRAME_EXTENTS",
+    "_NET_WM_DESKTOP",
+    "_NET_WM_WINDOW_TYPE",
+    "_NET_WM_WINDOW_TYPE_DESKTOP",
+    "_NET_WM_WINDOW_TYPE_DOCK",
+    "_NET_WM_WINDOW_TYPE_TOOLBAR",
+    "_NET_WM_WINDOW_TYPE_MENU",
+    "_NET_WM_WINDOW_TYPE_UTILITY",
+    "_NET_WM_WINDOW_TYPE_SPLASH",
+    "_NET_WM_WINDOW_TYPE_DIALOG",
+    "_NET_WM_WINDOW_TYPE_NOTIFICATION",
+    "_NET_WM_WINDOW_TYPE_NORMAL",
+    "_NET_WM_STATE",
+    "_NET_WM_STATE_STICKY",
+    "_NET_WM_STATE_MAXIMIZED_VERT",
+    "_NET_WM_STATE_MAXIMIZED_HORZ",
+    "_NET_WM_STATE_SKIP_TASKBAR",
+    "_NET_WM_STATE_SKIP_PAGER",
+    "_NET_WM_STATE_HIDDEN",
+    "_NET_WM_STATE_FULLSCREEN",
+    "_NET_WM_STATE_ABOVE",
+    "_NET_WM_STATE_DEMANDS_ATTENTION",
+    "_NET_WM_ALLOWED_ACTIONS",
+    "_NET_WM_ACTION_MOVE",
+    "_NET_WM_ACTION_RESIZE",
+    "_NET_WM_ACTION_MINIMIZE",
+    "_NET_WM_ACTION_STICK",
+    "_NET_WM_ACTION_MAXIMIZE_HORZ",
+    "_NET_WM_ACTION_MAXIMIZE_VERT",
+    "_NET_WM_ACTION_FULLSCREEN",
+    "_NET_WM_ACTION_CHANGE_DESKTOP",
+    "_NET_WM_ACTION_CLOSE",
+    "_NET_WM_ACTION_ABOVE",
+    "_NET_WM_STRUT",
+    "_NET_WM_STRUT_PARTIAL",
+    "_NET_FRAME_EXTENTS",
+    "_NET_WM_NAME",
+    "_NET_WM_ICON_NAME",
+    "_NET_WM_PING",
+    "_NET_WM_ICON",
+    "_NET_WM_PID",
+    "UTF8_STRING",
     "MANAGER",
 };
 static_assert(std::size(kAtomNames) == NET_ATOM_COUNT);
@@ -175,9 +214,9 @@ struct WindowList {
 };
 WindowList client_list{NET_CLIENT_LIST};        // capture order
 WindowList stacking{NET_CLIENT_LIST_STACKING};  // bottom first
-bool stacking_resync = true;  // only the server knows the order
-int desktop_windows = 0;      // of type desktop, kept lowest
-std::map<int, int> desk_use;  // windows (not sticky) per desk, as written
+bool stacking_resync = true;                    // only the server knows the order
+int desktop_windows = 0;                        // of type desktop, kept lowest
+std::map<int, int> desk_use;                    // windows (not sticky) per desk, as written
 bool desktops_dirty = true;
 bool workarea_dirty = true;
 std::unordered_set<Window> dirty_windows;
@@ -223,7 +262,6 @@ std::vector<long> Read32(Window w, int atom, Atom type, long max_items)
     return p ? std::vector<long>(p.get(), p.get() + n) : std::vector<long>{};
 }
 
-
 int FloorDiv(int a, int b) { return a >= 0 ? a / b : -((-a + b - 1) / b); }
 
 // ---------------------------------------------------------------- reading hints
@@ -236,11 +274,11 @@ void ReadStrut(ManagedWindow* t, NetWindow& nw)
         v = Read32(t->client_window, NET_WM_STRUT, XA_CARDINAL, 4);
     const bool had = nw.has_strut;
     nw.has_strut = v.size() >= 4;
-    const int limit[4] = {Scr.MyDisplayWidth / 2, Scr.MyDisplayWidth / 2,
-                          Scr.MyDisplayHeight / 2, Scr.MyDisplayHeight / 2};
+    const int limit[4] = {Scr.MyDisplayWidth / 2, Scr.MyDisplayWidth / 2, Scr.MyDisplayHeight / 2,
+                          Scr.MyDisplayHeight / 2};
     for (int i = 0; i < 4; ++i)
-        nw.strut[i] = nw.has_strut ? static_cast<int>(ClampTo(static_cast<int32_t>(v[i]), 0, limit[i]))
-                                   : 0;
+        nw.strut[i] =
+            nw.has_strut ? static_cast<int>(ClampTo(static_cast<int32_t>(v[i]), 0, limit[i])) : 0;
     if (had || nw.has_strut)
         workarea_dirty = true;
 }
@@ -368,7 +406,8 @@ void WriteWindow(ManagedWindow* t, NetWindow& nw)
     }
     std::vector<long> actions = AllowedActions(t);
     if (actions != nw.written_actions) {
-        Put32(w, NET_WM_ALLOWED_ACTIONS, XA_ATOM, actions.data(), static_cast<int>(actions.size()));
+        Put32(w, NET_WM_ALLOWED_ACTIONS, XA_ATOM, actions.data(),
+              static_cast<int>(actions.size()));
         nw.written_actions = std::move(actions);
     }
 }
@@ -474,7 +513,8 @@ void ToTop(const std::vector<Window>& bottom_up)
     const std::vector<Window> old_tail(stacking.items.begin() + static_cast<long>(from),
                                        stacking.items.end());
     for (Window w : bottom_up) {
-        auto it = std::find(stacking.items.begin() + static_cast<long>(from), stacking.items.end(), w);
+        auto it = std::find(stacking.items.begin() + static_cast<long>(from), stacking.items.end(),
+                            w);
         if (it != stacking.items.end())
             stacking.items.erase(it);
     }
@@ -1012,8 +1052,7 @@ void EwmhCaptureStyle(ManagedWindow* t, StyleLookup& style, int& border_width)
             style.flags |= STYLE_STAYS_ON_TOP;
             no_focus();
         }
-    } else if (IsType(&nw, NET_WM_WINDOW_TYPE_MENU) ||
-               IsType(&nw, NET_WM_WINDOW_TYPE_TOOLBAR) ||
+    } else if (IsType(&nw, NET_WM_WINDOW_TYPE_MENU) || IsType(&nw, NET_WM_WINDOW_TYPE_TOOLBAR) ||
                IsType(&nw, NET_WM_WINDOW_TYPE_UTILITY)) {
         // Torn-off menus, tool bars and palettes: a title to move them by,
         // thin borders, and no place in the window list.
@@ -1047,9 +1086,10 @@ void EwmhCaptureStyle(ManagedWindow* t, StyleLookup& style, int& border_width)
 bool EwmhKeepsPosition(const ManagedWindow* t)
 {
     const NetWindow* nw = Net(t);
-    return nw && ((nw->max_dims & ST_FULLSCREEN) || IsType(nw, NET_WM_WINDOW_TYPE_DOCK) ||
-                  IsType(nw, NET_WM_WINDOW_TYPE_DESKTOP) || IsType(nw, NET_WM_WINDOW_TYPE_SPLASH) ||
-                  IsType(nw, NET_WM_WINDOW_TYPE_NOTIFICATION));
+    return nw &&
+           ((nw->max_dims & ST_FULLSCREEN) || IsType(nw, NET_WM_WINDOW_TYPE_DOCK) ||
+            IsType(nw, NET_WM_WINDOW_TYPE_DESKTOP) || IsType(nw, NET_WM_WINDOW_TYPE_SPLASH) ||
+            IsType(nw, NET_WM_WINDOW_TYPE_NOTIFICATION));
 }
 
 void EwmhCaptured(ManagedWindow* t)
@@ -1076,7 +1116,8 @@ void EwmhNotePacket(uint32_t type, unsigned long window)
     case WindowAdded:
         client_list.items.push_back(window);
         // Created on top, and raised there before this announcement.
-        if (std::find(stacking.items.begin(), stacking.items.end(), window) == stacking.items.end())
+        if (std::find(stacking.items.begin(), stacking.items.end(), window) ==
+            stacking.items.end())
             stacking.items.push_back(window);
         desktops_dirty = true;
         dirty_windows.insert(window);
@@ -1115,10 +1156,10 @@ bool EwmhWritesProperty(Atom atom)
 {
     if (atom == None)
         return false;
-    for (int i : {NET_CLIENT_LIST, NET_CLIENT_LIST_STACKING, NET_ACTIVE_WINDOW,
-                  NET_NUMBER_OF_DESKTOPS, NET_CURRENT_DESKTOP, NET_DESKTOP_GEOMETRY,
-                  NET_DESKTOP_VIEWPORT, NET_WORKAREA, NET_WM_STATE, NET_WM_DESKTOP,
-                  NET_FRAME_EXTENTS, NET_WM_ALLOWED_ACTIONS})
+    for (int i :
+         {NET_CLIENT_LIST, NET_CLIENT_LIST_STACKING, NET_ACTIVE_WINDOW, NET_NUMBER_OF_DESKTOPS,
+          NET_CURRENT_DESKTOP, NET_DESKTOP_GEOMETRY, NET_DESKTOP_VIEWPORT, NET_WORKAREA,
+          NET_WM_STATE, NET_WM_DESKTOP, NET_FRAME_EXTENTS, NET_WM_ALLOWED_ACTIONS})
         if (atom == NetAtom[i])
             return true;
     return false;
@@ -1389,7 +1430,7 @@ int EwmhWaitMs()
     }
     if (first == std::chrono::steady_clock::time_point::max())
         return 0;  // only stale entries: the next pass drops them
-    const auto left = std::chrono::ceil<std::chrono::milliseconds>(first -
-                                                                  std::chrono::steady_clock::now());
+    const auto left =
+        std::chrono::ceil<std::chrono::milliseconds>(first - std::chrono::steady_clock::now());
     return static_cast<int>(std::clamp<long long>(left.count(), 0, 60000));
 }

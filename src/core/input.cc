@@ -117,8 +117,8 @@ void HandleButtonPress()
     DrawPressState(Tmp_win, element);
     ButtonWindow = Tmp_win;
 
-    if (Binding* b = FindButtonBinding(static_cast<int>(Event.xbutton.button),
-                                       Event.xbutton.state, Context)) {
+    if (Binding* b = FindButtonBinding(static_cast<int>(Event.xbutton.button), Event.xbutton.state,
+                                       Context)) {
         // The command may remove the binding; run a copy of its text.
         std::string action = b->action;
         ExecuteFunction(action.c_str(), Tmp_win, &Event, Context, -1);

@@ -229,7 +229,8 @@ void ConfigureClient(ManagedWindow* t, const XConfigureRequestEvent& cre, int gr
 {
     if (cre.value_mask & CWStackMode) {
         XWindowChanges xwc{};
-        ManagedWindow* sibling = (cre.value_mask & CWSibling) ? FindWindowRecord(cre.above) : nullptr;
+        ManagedWindow* sibling = (cre.value_mask & CWSibling) ? FindWindowRecord(cre.above)
+                                                              : nullptr;
         xwc.sibling = sibling ? sibling->frame_window.get() : cre.above;
         xwc.stack_mode = cre.detail;
         unsigned mask = CWStackMode | (cre.value_mask & CWSibling ? CWSibling : 0);
@@ -288,9 +289,8 @@ void HandlePropertyNotify()
     // Most changes need nothing done (Ortzen's own WM_STATE among them); only
     // those that do are worth asking whether the client still exists.
     const bool acts = IsNameProperty(atom, false) || IsNameProperty(atom, true) ||
-                      atom == XA_WM_HINTS ||
-                      atom == XA_WM_NORMAL_HINTS || atom == _XA_WM_PROTOCOLS ||
-                      atom == _XA_WM_COLORMAP_WINDOWS ||
+                      atom == XA_WM_HINTS || atom == XA_WM_NORMAL_HINTS ||
+                      atom == _XA_WM_PROTOCOLS || atom == _XA_WM_COLORMAP_WINDOWS ||
                       (atom == _XA_WM_STATE && IsClickToFocus(t) && Scr.Focus == t);
     if (!acts)
         return;
@@ -460,8 +460,8 @@ void Recapture(XEvent*, Window, ManagedWindow*, int, const char*, int*)
             int aformat;
             unsigned long nitems, bytes_remain;
             unsigned char* prop = nullptr;
-            if (XGetWindowProperty(dpy, client, _XA_WM_STATE, 0L, 3L, False, _XA_WM_STATE,
-                                   &atype, &aformat, &nitems, &bytes_remain, &prop) == Success) {
+            if (XGetWindowProperty(dpy, client, _XA_WM_STATE, 0L, 3L, False, _XA_WM_STATE, &atype,
+                                   &aformat, &nitems, &bytes_remain, &prop) == Success) {
                 XPtr<unsigned char> state(prop);
                 if (prop && aformat == 32 && nitems >= 1)
                     isIconicState = static_cast<int>(*reinterpret_cast<long*>(prop));

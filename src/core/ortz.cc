@@ -202,18 +202,21 @@ static int OrtzErrorHandler(Display*, XErrorEvent* event)
 static void InternUsefulAtoms()
 {
     static const char* const names[] = {
-        "_MIT_PRIORITY_COLORS", "WM_CHANGE_STATE", "WM_STATE", "WM_COLORMAP_WINDOWS",
-        "WM_PROTOCOLS", "WM_TAKE_FOCUS", "WM_DELETE_WINDOW", "WM_DESKTOP", "_MOTIF_WM_HINTS",
-        "_MOTIF_WM_INFO", "_OL_WIN_ATTR", "_OL_WT_BASE", "_OL_WT_CMD", "_OL_WT_HELP",
-        "_OL_WT_NOTICE", "_OL_WT_OTHER", "_OL_DECOR_ADD", "_OL_DECOR_DEL", "_OL_DECOR_CLOSE",
-        "_OL_DECOR_RESIZE", "_OL_DECOR_HEADER", "_OL_DECOR_ICON_NAME",
+        "_MIT_PRIORITY_COLORS", "WM_CHANGE_STATE",     "WM_STATE",         "WM_COLORMAP_WINDOWS",
+        "WM_PROTOCOLS",         "WM_TAKE_FOCUS",       "WM_DELETE_WINDOW", "WM_DESKTOP",
+        "_MOTIF_WM_HINTS",      "_MOTIF_WM_INFO",      "_OL_WIN_ATTR",     "_OL_WT_BASE",
+        "_OL_WT_CMD",           "_OL_WT_HELP",         "_OL_WT_NOTICE",    "_OL_WT_OTHER",
+        "_OL_DECOR_ADD",        "_OL_DECOR_DEL",       "_OL_DECOR_CLOSE",  "_OL_DECOR_RESIZE",
+        "_OL_DECOR_HEADER",     "_OL_DECOR_ICON_NAME",
     };
     Atom* const targets[] = {
-        &_XA_MIT_PRIORITY_COLORS, &_XA_WM_CHANGE_STATE, &_XA_WM_STATE, &_XA_WM_COLORMAP_WINDOWS,
-        &_XA_WM_PROTOCOLS, &_XA_WM_TAKE_FOCUS, &_XA_WM_DELETE_WINDOW, &_XA_WM_DESKTOP,
-        &_XA_MwmAtom, &_XA_MOTIF_WM_INFO, &_XA_OL_WIN_ATTR, &_XA_OL_WT_BASE, &_XA_OL_WT_CMD,
-        &_XA_OL_WT_HELP, &_XA_OL_WT_NOTICE, &_XA_OL_WT_OTHER, &_XA_OL_DECOR_ADD,
-        &_XA_OL_DECOR_DEL, &_XA_OL_DECOR_CLOSE, &_XA_OL_DECOR_RESIZE, &_XA_OL_DECOR_HEADER,
+        &_XA_MIT_PRIORITY_COLORS, &_XA_WM_CHANGE_STATE, &_XA_WM_STATE,
+        &_XA_WM_COLORMAP_WINDOWS, &_XA_WM_PROTOCOLS,    &_XA_WM_TAKE_FOCUS,
+        &_XA_WM_DELETE_WINDOW,    &_XA_WM_DESKTOP,      &_XA_MwmAtom,
+        &_XA_MOTIF_WM_INFO,       &_XA_OL_WIN_ATTR,     &_XA_OL_WT_BASE,
+        &_XA_OL_WT_CMD,           &_XA_OL_WT_HELP,      &_XA_OL_WT_NOTICE,
+        &_XA_OL_WT_OTHER,         &_XA_OL_DECOR_ADD,    &_XA_OL_DECOR_DEL,
+        &_XA_OL_DECOR_CLOSE,      &_XA_OL_DECOR_RESIZE, &_XA_OL_DECOR_HEADER,
         &_XA_OL_DECOR_ICON_NAME,
     };
     static_assert(std::size(names) == 22 && std::size(targets) == 22);
@@ -227,10 +230,22 @@ static void InternUsefulAtoms()
 static void CreateCursors()
 {
     static constexpr unsigned int glyphs[MAX_CURSORS] = {
-        XC_top_left_corner, XC_top_left_arrow, XC_top_left_arrow, XC_top_left_arrow,
-        XC_fleur,           XC_watch,          XC_arrow,          XC_dot,
-        XC_pirate,          XC_top_side,       XC_right_side,     XC_bottom_side,
-        XC_left_side,       XC_top_left_corner, XC_top_right_corner, XC_bottom_left_corner,
+        XC_top_left_corner,
+        XC_top_left_arrow,
+        XC_top_left_arrow,
+        XC_top_left_arrow,
+        XC_fleur,
+        XC_watch,
+        XC_arrow,
+        XC_dot,
+        XC_pirate,
+        XC_top_side,
+        XC_right_side,
+        XC_bottom_side,
+        XC_left_side,
+        XC_top_left_corner,
+        XC_top_right_corner,
+        XC_bottom_left_corner,
         XC_bottom_right_corner,
     };
     for (int i = 0; i < MAX_CURSORS; ++i)
@@ -640,8 +655,8 @@ static void SaveDesktopState()
 {
     for (ManagedWindow* t = Scr.OrtzRoot.next; t; t = t->next) {
         long desk = t->desk;
-        XChangeProperty(dpy, t->client_window, _XA_WM_DESKTOP, _XA_WM_DESKTOP, 32,
-                        PropModeReplace, reinterpret_cast<unsigned char*>(&desk), 1);
+        XChangeProperty(dpy, t->client_window, _XA_WM_DESKTOP, _XA_WM_DESKTOP, 32, PropModeReplace,
+                        reinterpret_cast<unsigned char*>(&desk), 1);
     }
     long desk = Scr.CurrentDesk;
     XChangeProperty(dpy, Scr.Root, _XA_WM_DESKTOP, _XA_WM_DESKTOP, 32, PropModeReplace,
@@ -659,8 +674,8 @@ static void ReleaseScreenResources()
         gc->reset();
     for (XCursorRes& c : Scr.OrtzCursors)
         c.reset();
-    for (XPixmap* p : {&Scr.gray_bitmap, &Scr.GrayStipple, &Scr.LightGrayStipple,
-                       &Scr.StickyStipple})
+    for (XPixmap* p :
+         {&Scr.gray_bitmap, &Scr.GrayStipple, &Scr.LightGrayStipple, &Scr.StickyStipple})
         p->reset();
     for (XPixmap& p : Scr.ButtonPictures)
         p.reset();

@@ -14,9 +14,9 @@
 #include "decor/font.h"
 #include "lib/xutil.h"
 
-struct Picture;  // picture cache record (decor/picture.h)
-struct Menu;     // popup menus and complex functions (menus/menus.h)
-struct Binding;  // mouse and key bindings (config/bindings.h)
+struct Picture;      // picture cache record (decor/picture.h)
+struct Menu;         // popup menus and complex functions (menus/menus.h)
+struct Binding;      // mouse and key bindings (config/bindings.h)
 struct WindowStyle;  // one Style line (config/style.h)
 
 // Window flag bits. The low 13 come from the style at capture.
@@ -69,7 +69,7 @@ enum : int {
     C_TITLE = 0x2,
     C_ICON = 0x4,
     C_ROOT = 0x8,
-    C_FRAME = 0x10,  // corner
+    C_FRAME = 0x10,    // corner
     C_SIDEBAR = 0x20,  // side
     C_L1 = 0x40,
     C_L2 = 0x80,
@@ -144,7 +144,7 @@ struct ManagedWindow {
     int icon_picture_width = 0, icon_picture_height = 0;
     Pixmap icon_pixmap = None;  // the client's (borrowed) or own_icon_pixmap
     int icon_depth = 0;
-    Pixmap icon_mask = None;    // the client's (borrowed) or own_icon_mask
+    Pixmap icon_mask = None;  // the client's (borrowed) or own_icon_mask
     // The icon picture Ortzen made: read from an Icon file or from
     // _NET_WM_ICON (OWNS_ICON_PIXMAP).
     XPixmap own_icon_pixmap, own_icon_mask;

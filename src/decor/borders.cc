@@ -178,7 +178,10 @@ void DrawButtonPicture(int number, Window button)
               static_cast<unsigned>(Scr.ButtonHeight), d, d);
 }
 
-void Line(GC gc, Window w, int x1, int y1, int x2, int y2) { XDrawLine(dpy, w, gc, x1, y1, x2, y2); }
+void Line(GC gc, Window w, int x1, int y1, int x2, int y2)
+{
+    XDrawLine(dpy, w, gc, x1, y1, x2, y2);
+}
 
 void Fill(GC gc, Window w, int x, int y, int width, int height)
 {
@@ -506,9 +509,7 @@ void RelieveWindow(ManagedWindow* t, Window target, int x, int y, int w, int h, 
     }
     if (side_index >= 0) {
         switch (side) {
-        case 1:
-            Line(light, target, x, y + 1, r, y + 1);
-            break;
+        case 1: Line(light, target, x, y + 1, r, y + 1); break;
         case 2:
             Line(black, target, r, y, r, b);
             Line(dark, target, r - 1, y, r - 1, b);
@@ -517,11 +518,8 @@ void RelieveWindow(ManagedWindow* t, Window target, int x, int y, int w, int h, 
             Line(black, target, x, b, r, b);
             Line(dark, target, x, b - 1, r, b - 1);
             break;
-        case 8:
-            Line(light, target, x + 1, y, x + 1, b);
-            break;
-        default:
-            break;
+        case 8: Line(light, target, x + 1, y, x + 1, b); break;
+        default: break;
         }
         return;
     }
@@ -546,8 +544,7 @@ void RelieveWindow(ManagedWindow* t, Window target, int x, int y, int w, int h, 
         Line(dark, target, r - 1, y, r - 1, b - 1);
         Line(dark, target, x, b - 1, r - 1, b - 1);
         return;
-    default:
-        break;
+    default: break;
     }
     Line(light, target, x + 1, y + 1, r - 1, y + 1);
     Line(light, target, x + 1, y + 1, x + 1, b - 1);

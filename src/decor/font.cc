@@ -57,7 +57,8 @@ CoreText ToCore(const OrtzFont& f, std::string_view utf8)
             char32_t c = NextChar(utf8, i);
             if (c > 0xFFFF || !HasGlyph(xf, c >> 8, c & 0xFF))
                 c = substitute;
-            out.wide.push_back({static_cast<unsigned char>(c >> 8), static_cast<unsigned char>(c)});
+            out.wide.push_back(
+                {static_cast<unsigned char>(c >> 8), static_cast<unsigned char>(c)});
         }
         return out;
     }

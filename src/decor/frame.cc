@@ -168,7 +168,10 @@ void SetupFrame(ManagedWindow* t, int x, int y, int w, int h, bool send_configur
     BroadcastConfig(WindowConfigured, t);
 }
 
-Decor DecorOf(const ManagedWindow* t) { return {t->handle_width, t->title_height, t->frame_border}; }
+Decor DecorOf(const ManagedWindow* t)
+{
+    return {t->handle_width, t->title_height, t->frame_border};
+}
 
 Rect FrameRect(const ManagedWindow* t)
 {

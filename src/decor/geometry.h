@@ -84,8 +84,8 @@ struct Decor {
 constexpr Point CaptureGravity(int gravity)
 {
     constexpr Point table[] = {
-        {0, 0},   {-1, -1}, {0, -1}, {1, -1}, {-1, 0}, {0, 0},  // Forget .. Center
-        {1, 0},   {-1, 1},  {0, 1},  {1, 1},  {0, 0},           // East .. Static
+        {0, 0}, {-1, -1}, {0, -1}, {1, -1}, {-1, 0}, {0, 0},  // Forget .. Center
+        {1, 0}, {-1, 1},  {0, 1},  {1, 1},  {0, 0},           // East .. Static
     };
     return gravity < 0 || gravity > 10 ? Point{} : table[gravity];
 }

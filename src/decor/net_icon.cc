@@ -53,8 +53,8 @@ public:
         xc.green = static_cast<unsigned short>(c.g * 257);
         xc.blue = static_cast<unsigned short>(c.b * 257);
         xc.flags = DoRed | DoGreen | DoBlue;
-        const unsigned long pixel =
-            XAllocColor(dpy, cmap_, &xc) ? xc.pixel : BlackPixel(dpy, Scr.screen);
+        const unsigned long pixel = XAllocColor(dpy, cmap_, &xc) ? xc.pixel
+                                                                 : BlackPixel(dpy, Scr.screen);
         cache_.emplace(key, pixel);
         return pixel;
     }
@@ -95,11 +95,12 @@ using OwnedImage = std::unique_ptr<XImage, ImageDeleter>;
 OwnedImage NewImage(Visual* visual, unsigned depth, int format, int width, int height)
 {
     XImage* image = XCreateImage(dpy, visual, depth, format, 0, nullptr,
-                                 static_cast<unsigned>(width), static_cast<unsigned>(height), 32, 0);
+                                 static_cast<unsigned>(width), static_cast<unsigned>(height), 32,
+                                 0);
     if (!image)
         return nullptr;
-    image->data = static_cast<char*>(calloc(static_cast<size_t>(image->bytes_per_line),
-                                            static_cast<size_t>(height)));
+    image->data = static_cast<char*>(
+        calloc(static_cast<size_t>(image->bytes_per_line), static_cast<size_t>(height)));
     if (!image->data) {
         XDestroyImage(image);
         return nullptr;
@@ -150,8 +151,7 @@ const NetIconImage* ChooseNetIcon(const std::vector<NetIconImage>& images, int w
     for (const NetIconImage& image : images) {
         const int side = std::max(image.width, image.height);
         const int distance = std::abs(side - wanted);
-        if (!best || distance < best_distance ||
-            (distance == best_distance && side > best_side)) {
+        if (!best || distance < best_distance || (distance == best_distance && side > best_side)) {
             best = &image;
             best_distance = distance;
             best_side = side;

@@ -12,8 +12,8 @@ struct Picture {
     Picture* next = nullptr;
     std::string name;  // full path; identifies the picture in the cache
     XPixmap pixmap;
-    XPixmap mask;  // shape of an XPM with transparent pixels
-    int depth = 0;       // root depth for XPM, 0 for a bitmap (one plane)
+    XPixmap mask;   // shape of an XPM with transparent pixels
+    int depth = 0;  // root depth for XPM, 0 for a bitmap (one plane)
     int width = 0, height = 0;
     int count = 1;  // users
 };

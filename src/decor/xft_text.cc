@@ -9,9 +9,9 @@
 
 struct XftFace {
     XftFont* primary = nullptr;
-    FcPattern* pattern = nullptr;  // the request as matched, for stand-ins
-    FcFontSet* sorted = nullptr;   // every font by closeness, once one is needed
-    std::vector<XftFont*> opened;  // entries of sorted opened so far
+    FcPattern* pattern = nullptr;                   // the request as matched, for stand-ins
+    FcFontSet* sorted = nullptr;                    // every font by closeness, once one is needed
+    std::vector<XftFont*> opened;                   // entries of sorted opened so far
     std::unordered_map<char32_t, XftFont*> chosen;  // the stand-in of each character
 };
 
@@ -127,8 +127,7 @@ int Advance(Display* d, XftFont* font, const FcChar32* chars, size_t n)
 
 }  // namespace
 
-XftFace* XftOpenPattern(Display* d, int screen, const char* pattern, double dpi,
-                        double max_pixels)
+XftFace* XftOpenPattern(Display* d, int screen, const char* pattern, double dpi, double max_pixels)
 {
     if (!pattern || !*pattern)
         return nullptr;

@@ -131,8 +131,7 @@ void WrapAxis(int& along, int along_max, int& across, int across_max, int line)
 
 bool IsPinned(const ManagedWindow* t)
 {
-    return (t->flags & IS_STICKY) ||
-           ((t->flags & IS_ICONIFIED) && (t->flags & HAS_STICKY_ICON)) ||
+    return (t->flags & IS_STICKY) || ((t->flags & IS_ICONIFIED) && (t->flags & HAS_STICKY_ICON)) ||
            (t->flags & ICON_NOT_SHOWN);
 }
 
@@ -292,11 +291,9 @@ void checkPanFrames()
         ShowPanFrame(Scr.PanFrameRight, false);
     }
     if (Scr.EdgeScrollX != 0)
-        CheckAxis(Scr.PanFrameLeft, Scr.PanFrameRight, Scr.Vx, Scr.VxMax,
-                  Scr.flags & EdgeWrapX);
+        CheckAxis(Scr.PanFrameLeft, Scr.PanFrameRight, Scr.Vx, Scr.VxMax, Scr.flags & EdgeWrapX);
     if (Scr.EdgeScrollY != 0)
-        CheckAxis(Scr.PanFrameTop, Scr.PanFrameBottom, Scr.Vy, Scr.VyMax,
-                  Scr.flags & EdgeWrapY);
+        CheckAxis(Scr.PanFrameTop, Scr.PanFrameBottom, Scr.Vy, Scr.VyMax, Scr.flags & EdgeWrapY);
 }
 
 void raisePanFrames()

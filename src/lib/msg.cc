@@ -28,8 +28,7 @@ static const char* LevelPrefix(int level)
 }
 
 // Formats into a string of exactly the needed size, so no message is cut.
-__attribute__((format(printf, 1, 0)))
-static std::string VFormat(const char* fmt, va_list ap)
+__attribute__((format(printf, 1, 0))) static std::string VFormat(const char* fmt, va_list ap)
 {
     va_list copy;
     va_copy(copy, ap);

@@ -7,7 +7,8 @@ enum MsgLevel : int { DBG = -1, INFO = 0, WARN = 1, ERR = 2 };
 
 // Writes "Ortzen: in function <id>: <prefix><message>\n" to stderr; an error
 // also goes to every module as ErrorText. Outside text must be an argument.
-void ortz_msg(int level, const char* id, const char* fmt, ...) __attribute__((format(printf, 3, 4)));
+void ortz_msg(int level, const char* id, const char* fmt, ...)
+    __attribute__((format(printf, 3, 4)));
 
 // Where error copies go (set by the module subsystem).
 extern void (*ErrorTextSink)(const std::string& text);

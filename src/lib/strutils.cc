@@ -26,7 +26,8 @@ int strcasecmp(const char* a, const char* b)
 int strncasecmp(const char* text, const char* word, int n)
 {
     for (int i = 0; i < n; ++i) {
-        int d = Fold(static_cast<unsigned char>(text[i])) - Fold(static_cast<unsigned char>(word[i]));
+        int d = Fold(static_cast<unsigned char>(text[i])) -
+                Fold(static_cast<unsigned char>(word[i]));
         if (d != 0 || text[i] == '\0' || word[i] == '\0')
             return d;
     }

@@ -87,8 +87,8 @@ void popup_func(XEvent*, Window, ManagedWindow* tmp_win, int, const char* action
     do_menu(menu, false);
 }
 
-void staysup_func(XEvent* eventp, Window, ManagedWindow* tmp_win, int context,
-                  const char* action, int* Module)
+void staysup_func(XEvent* eventp, Window, ManagedWindow* tmp_win, int context, const char* action,
+                  int* Module)
 {
     std::string name, double_click;
     const char* rest = GetNextToken(action, name);

@@ -7,10 +7,7 @@
 #include "decor/picture.h"
 #include "menus/menu_parts.h"
 
-static int TextWidth(const std::string& text)
-{
-    return Scr.StdFont.TextWidth(text);
-}
+static int TextWidth(const std::string& text) { return Scr.StdFont.TextWidth(text); }
 
 void MakeMenu(Menu* menu)
 {
@@ -82,10 +79,10 @@ void MakeMenu(Menu* menu)
     attr.save_under = True;
     attr.event_mask = ExposureMask | EnterWindowMask;
     attr.cursor = Scr.OrtzCursors[MENU];
-    menu->window = XWindow(XCreateWindow(
-        dpy, Scr.Root, 0, 0, static_cast<unsigned>(menu->width),
-        static_cast<unsigned>(menu->height), 0, CopyFromParent, InputOutput, CopyFromParent,
-        CWBackPixel | CWSaveUnder | CWEventMask | CWCursor, &attr));
+    menu->window = XWindow(
+        XCreateWindow(dpy, Scr.Root, 0, 0, static_cast<unsigned>(menu->width),
+                      static_cast<unsigned>(menu->height), 0, CopyFromParent, InputOutput,
+                      CopyFromParent, CWBackPixel | CWSaveUnder | CWEventMask | CWCursor, &attr));
     XSaveContext(dpy, menu->window.get(), MenuContext, reinterpret_cast<XPointer>(menu));
 }
 

@@ -120,8 +120,7 @@ void PopDownMenu()
     XUnmapWindow(dpy, Level.ActiveMenu->window.get());
     UninstallRootColormap();
     XFlush(dpy);
-    menuFromFrameOrWindowOrTitlebar =
-        (Context & (C_WINDOW | C_TITLE | C_FRAME | C_SIDEBAR)) != 0;
+    menuFromFrameOrWindowOrTitlebar = (Context & (C_WINDOW | C_TITLE | C_FRAME | C_SIDEBAR)) != 0;
     Level.ActiveMenu->in_use = false;
 }
 
@@ -155,8 +154,8 @@ static int UpdateMenu()
     Window child;
     int x_root, y_root;
     QueryPointer(child, x_root, y_root);
-    MenuItem* item =
-        FindEntry(Level.ActiveMenu, x_root - Level.PrevActiveMenuX, y_root - Level.MenuY);
+    MenuItem* item = FindEntry(Level.ActiveMenu, x_root - Level.PrevActiveMenuX,
+                               y_root - Level.MenuY);
 
     int result = 0;
     if (item != Level.ActiveItem) {
@@ -382,8 +381,8 @@ int do_menu(Menu* menu, bool ignore_first_release)
 
 void WaitForButtonsUp(Time after_key)
 {
-    constexpr unsigned int buttons =
-        Button1Mask | Button2Mask | Button3Mask | Button4Mask | Button5Mask;
+    constexpr unsigned int buttons = Button1Mask | Button2Mask | Button3Mask | Button4Mask |
+                                     Button5Mask;
     // A shutdown does not wait for a button no one may ever let go, nor
     // does a gesture whose window went away.
     while (!ShutdownPending() && !ShuttingDown() && !GestureAbandoned) {
@@ -421,4 +420,3 @@ void WaitForButtonsUp(Time after_key)
         XAllowEvents(dpy, ReplayPointer, CurrentTime);
     }
 }
-

@@ -26,8 +26,8 @@ void PaintEntry(Menu* menu, MenuItem* item);
 // sub-menu's run changes it; the opener keeps the whole value and puts it
 // back afterwards, so no part of it can be left behind.
 struct MenuLevel {
-    Menu* ActiveMenu = nullptr;      // the innermost menu shown, or null
-    MenuItem* ActiveItem = nullptr;  // its highlighted item, or null
+    Menu* ActiveMenu = nullptr;           // the innermost menu shown, or null
+    MenuItem* ActiveItem = nullptr;       // its highlighted item, or null
     int Stashed_X = 0, Stashed_Y = 0;     // where it was asked to open
     int PrevActiveMenuX = -1, MenuY = 0;  // where it really opened
     // While a sub-menu is open: the menu and item that opened it, and that

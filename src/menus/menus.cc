@@ -30,7 +30,6 @@ void ReleasePicture(Picture*& p)
     p = nullptr;
 }
 
-
 // ---------------------------------------------------------------- marks
 
 // Finds the first single delimiter of text, reducing doubled delimiters
@@ -223,4 +222,3 @@ void DestroyMenu(Menu* menu)
     }
     delete menu;
 }
-

@@ -17,15 +17,15 @@ struct Picture;
 struct MenuItem {
     MenuItem* next = nullptr;
     MenuItem* prev = nullptr;
-    std::string label;        // text before the first tab, marks removed
-    std::string right_label;  // text after the first tab; empty means none
+    std::string label;             // text before the first tab, marks removed
+    std::string right_label;       // text after the first tab; empty means none
     Picture* picture = nullptr;    // drawn above the label (*file*)
     Picture* mini_icon = nullptr;  // drawn left of the label (%file%)
     std::string action;            // command line, trimmed
     int number = 0;                // position in the menu, from 0
-    int x = 0;        // label text, not counting the menu's side_width
-    int right_x = 0;  // right-hand text, not counting side_width
-    int y = 0;        // top of the item in the menu window
+    int x = 0;                     // label text, not counting the menu's side_width
+    int right_x = 0;               // right-hand text, not counting side_width
+    int y = 0;                     // top of the item in the menu window
     int height = 0;
     int kind = 0;  // function type of the action's first word
     bool selected = false;

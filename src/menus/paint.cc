@@ -86,15 +86,15 @@ bool check_allowed_function(const MenuItem* item)
             const char* word;
             int bit;
         } words[] = {
-            {"move", MWM_FUNC_MOVE},         {"size", MWM_FUNC_RESIZE},
-            {"resize", MWM_FUNC_RESIZE},     {"minimize", MWM_FUNC_MINIMIZE},
-            {"iconify", MWM_FUNC_MINIMIZE},  {"maximize", MWM_FUNC_MAXIMIZE},
-            {"close", MWM_FUNC_CLOSE},       {"delete", MWM_FUNC_CLOSE},
-            {"destroy", MWM_FUNC_CLOSE},     {"quit", MWM_FUNC_CLOSE},
+            {"move", MWM_FUNC_MOVE},        {"size", MWM_FUNC_RESIZE},
+            {"resize", MWM_FUNC_RESIZE},    {"minimize", MWM_FUNC_MINIMIZE},
+            {"iconify", MWM_FUNC_MINIMIZE}, {"maximize", MWM_FUNC_MAXIMIZE},
+            {"close", MWM_FUNC_CLOSE},      {"delete", MWM_FUNC_CLOSE},
+            {"destroy", MWM_FUNC_CLOSE},    {"quit", MWM_FUNC_CLOSE},
         };
         for (const auto& w : words) {
-            if (ortz::strncasecmp(item->label.c_str(), w.word,
-                                  static_cast<int>(strlen(w.word))) != 0 ||
+            if (ortz::strncasecmp(item->label.c_str(), w.word, static_cast<int>(strlen(w.word))) !=
+                    0 ||
                 (f & w.bit))
                 continue;
             if (w.bit == MWM_FUNC_MINIMIZE && iconified && strcmp(w.word, "minimize") == 0)
@@ -255,4 +255,3 @@ void PaintMenu(Menu* menu, XEvent* expose)
     PaintSidePic(menu);
     XSync(dpy, False);
 }
-

@@ -116,7 +116,6 @@ void do_windowList(XEvent* eventp, Window, ManagedWindow*, int, const char* acti
 {
     WindowListOptions o = ParseOptions(action);
 
-
     char title[64];
     snprintf(title, sizeof title, "CurrentDesk: %d%s", Scr.CurrentDesk,
              o.show_geometry ? "\tGeometry" : "");
@@ -133,7 +132,8 @@ void do_windowList(XEvent* eventp, Window, ManagedWindow*, int, const char* acti
                 key = 'A';
             else if (key < UCHAR_MAX)
                 ++key;
-            const std::string& name = o.icon_names && !t->icon_name.empty() ? t->icon_name : t->name;
+            const std::string& name = o.icon_names && !t->icon_name.empty() ? t->icon_name
+                                                                            : t->name;
             std::string label = "&";
             label += static_cast<char>(key);
             label += ".  " + QuoteMarks(name);

@@ -29,7 +29,6 @@
 #include "modules/channel.h"
 #include "modules/slots.h"
 
-
 extern char** environ;
 
 int npipes = 0;
@@ -158,9 +157,8 @@ void executeModule(XEvent* eventp, Window w, ManagedWindow* tmp_win, int context
     snprintf(serial, sizeof serial, "%d", static_cast<int>(temp_pipe_index));
     snprintf(window, sizeof window, "%lx", tmp_win ? static_cast<unsigned long>(w) : 0UL);
     snprintf(ctx, sizeof ctx, "%lx", static_cast<unsigned long>(context));
-    std::vector<std::string> words{path, serial, serial,
-                                   ortz_file.empty() ? std::string("none") : ortz_file, window,
-                                   ctx};
+    std::vector<std::string> words{
+        path, serial, serial, ortz_file.empty() ? std::string("none") : ortz_file, window, ctx};
     for (int i = 0; i < kMaxModuleArgs; ++i) {
         std::string token;
         rest = GetNextToken(rest, token);

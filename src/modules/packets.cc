@@ -246,7 +246,7 @@ void AnnounceWindow(int slot, uint32_t config_type, const ManagedWindow* t)
         plain(WindowIconified, {cw, fw, id, x, y, w, h});
     }
     if (const Picture* mini = t->mini_icon)
-        plain(MiniIcon, {cw, mini->pixmap, mini->mask, static_cast<unsigned long>(mini->width),
-                         static_cast<unsigned long>(mini->height),
-                         static_cast<unsigned long>(mini->depth)});
+        plain(MiniIcon,
+              {cw, mini->pixmap, mini->mask, static_cast<unsigned long>(mini->width),
+               static_cast<unsigned long>(mini->height), static_cast<unsigned long>(mini->depth)});
 }

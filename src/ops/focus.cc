@@ -197,8 +197,7 @@ void RaiseWindow(ManagedWindow* t)
             wins.push_back(s->frame_window.get());
             Announce(WindowRaised, s);
         }
-    for (ManagedWindow* s = Scr.TransientCount > 0 ? Scr.OrtzRoot.next : nullptr; s;
-         s = s->next) {
+    for (ManagedWindow* s = Scr.TransientCount > 0 ? Scr.OrtzRoot.next : nullptr; s; s = s->next) {
         if (s == t || !(s->flags & IS_TRANSIENT) || s->transient_for != t->client_window ||
             (s->flags & STAYS_ON_TOP))
             continue;

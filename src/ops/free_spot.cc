@@ -22,7 +22,9 @@ namespace {
 // over its whole range and the least count in its range.
 class ColumnCover {
 public:
-    explicit ColumnCover(int n) : n_(n), added_(4 * static_cast<size_t>(n)), least_(added_.size()) {}
+    explicit ColumnCover(int n) : n_(n), added_(4 * static_cast<size_t>(n)), least_(added_.size())
+    {
+    }
 
     void Add(int lo, int hi, int delta) { Add(1, 0, n_ - 1, lo, hi, delta); }
 

@@ -26,18 +26,14 @@
 
 namespace {
 
-constexpr long kIconEvents = KeyPressMask | ButtonPressMask | ButtonReleaseMask |
-                             EnterWindowMask | ExposureMask | VisibilityChangeMask |
-                             FocusChangeMask;
+constexpr long kIconEvents = KeyPressMask | ButtonPressMask | ButtonReleaseMask | EnterWindowMask |
+                             ExposureMask | VisibilityChangeMask | FocusChangeMask;
 
 bool OneBit() { return Scr.d_depth <= 1; }
 
 int LabelHeight() { return Scr.IconFont.height + 6; }
 
-int TextWidth(const std::string& text)
-{
-    return Scr.IconFont.TextWidth(text);
-}
+int TextWidth(const std::string& text) { return Scr.IconFont.TextWidth(text); }
 
 // The window itself and every window transient for it, in list order.
 template <class Fn>
@@ -141,8 +137,7 @@ void UseClientIconMask(ManagedWindow* t)
 // The client's own icon window from WM_HINTS becomes the picture window.
 bool UseClientIconWindow(ManagedWindow* t)
 {
-    if (!t->wm_hints || !(t->wm_hints->flags & IconWindowHint) ||
-        t->wm_hints->icon_window == None)
+    if (!t->wm_hints || !(t->wm_hints->flags & IconWindowHint) || t->wm_hints->icon_window == None)
         return false;
     Window w = t->wm_hints->icon_window, root;
     int x, y;
@@ -170,8 +165,7 @@ bool UseClientIconWindow(ManagedWindow* t)
 // The client's icon pixmap (and mask) from WM_HINTS, borrowed.
 bool UseClientIconPixmap(ManagedWindow* t)
 {
-    if (!t->wm_hints || !(t->wm_hints->flags & IconPixmapHint) ||
-        t->wm_hints->icon_pixmap == None)
+    if (!t->wm_hints || !(t->wm_hints->flags & IconPixmapHint) || t->wm_hints->icon_pixmap == None)
         return false;
     Window root;
     int x, y;
@@ -354,10 +348,10 @@ void CreateIconWindow(ManagedWindow* t, int x, int y)
                                        &attr);
     if (t->flags & OWNS_ICON_PIXMAP_WINDOW) {
         if (t->icon_picture_width > 0 && t->icon_picture_height > 0)
-            t->icon_pixmap_window = XCreateWindow(
-                dpy, Scr.Root, XPos(x), XPos(y), XSize(t->icon_picture_width),
-                XSize(t->icon_picture_height), 0, CopyFromParent, InputOutput, CopyFromParent,
-                valuemask, &attr);
+            t->icon_pixmap_window = XCreateWindow(dpy, Scr.Root, XPos(x), XPos(y),
+                                                  XSize(t->icon_picture_width),
+                                                  XSize(t->icon_picture_height), 0, CopyFromParent,
+                                                  InputOutput, CopyFromParent, valuemask, &attr);
     } else {
         XSelectInput(dpy, t->icon_pixmap_window, kIconEvents | LeaveWindowMask);
     }
@@ -483,8 +477,7 @@ void DrawIconWindow(ManagedWindow* t)
         int text_x = std::max((t->icon_label_width - t->icon_text_width) / 2, 3);
         int text_y = t->icon_label_height - Scr.IconFont.height + Scr.IconFont.y - 3;
         Scr.IconFont.Draw(t->icon_window, Scr.WorkGC, text_x, text_y, t->icon_name);
-        RelieveWindow(t, t->icon_window, 0, 0, t->icon_label_width, LabelHeight(), light, dark,
-                      0);
+        RelieveWindow(t, t->icon_window, 0, 0, t->icon_label_width, LabelHeight(), light, dark, 0);
     }
 }
 
@@ -603,10 +596,11 @@ void NetIconChanged(ManagedWindow* t)
             // Modules hear of the new picture before the old one is freed;
             // zeros say there is none any more.
             const Picture* p = t->mini_icon;
-            Broadcast(MiniIcon, {t->client_window, p ? p->pixmap.get() : None, p ? p->mask.get() : None,
-                                 static_cast<unsigned long>(p ? p->width : 0),
-                                 static_cast<unsigned long>(p ? p->height : 0),
-                                 static_cast<unsigned long>(p ? p->depth : 0)});
+            Broadcast(MiniIcon,
+                      {t->client_window, p ? p->pixmap.get() : None, p ? p->mask.get() : None,
+                       static_cast<unsigned long>(p ? p->width : 0),
+                       static_cast<unsigned long>(p ? p->height : 0),
+                       static_cast<unsigned long>(p ? p->depth : 0)});
         }
         DestroyPicture(dpy, old);
     }

@@ -120,8 +120,8 @@ bool DragReleaseLost(const XEvent* eventp, int* x, int* y)
 {
     if (!eventp || eventp->type != ButtonPress)
         return false;
-    constexpr unsigned int buttons =
-        Button1Mask | Button2Mask | Button3Mask | Button4Mask | Button5Mask;
+    constexpr unsigned int buttons = Button1Mask | Button2Mask | Button3Mask | Button4Mask |
+                                     Button5Mask;
     Window root, child;
     int wx, wy;
     unsigned int mask = 0;
@@ -235,8 +235,7 @@ void moveLoop(ManagedWindow* t, int XOffset, int YOffset, int Width, int Height,
                 if (t->icon_pixmap_window != None)
                     XMoveWindow(dpy, t->icon_pixmap_window, t->icon_x, yt);
                 else if (t->icon_window != None)
-                    XMoveWindow(dpy, t->icon_window, t->icon_label_x,
-                                yt + t->icon_picture_height);
+                    XMoveWindow(dpy, t->icon_window, t->icon_label_x, yt + t->icon_picture_height);
             } else {
                 XMoveWindow(dpy, t->frame_window.get(), XPos(xl), XPos(yt));
             }
@@ -326,13 +325,11 @@ static void MoveIconTo(ManagedWindow* t, int x, int y)
     t->icon_x = x;
     t->icon_label_x = IconLabelX(t, x);
     t->icon_y = y;
-    Broadcast(IconMoved, {t->client_window, t->frame_window.get(),
-                          static_cast<unsigned long>(RecordId(t)),
-                          static_cast<unsigned long>(t->icon_x),
-                          static_cast<unsigned long>(t->icon_y),
-                          static_cast<unsigned long>(t->icon_label_width),
-                          static_cast<unsigned long>(t->icon_label_height +
-                                                     t->icon_picture_height)});
+    Broadcast(IconMoved,
+              {t->client_window, t->frame_window.get(), static_cast<unsigned long>(RecordId(t)),
+               static_cast<unsigned long>(t->icon_x), static_cast<unsigned long>(t->icon_y),
+               static_cast<unsigned long>(t->icon_label_width),
+               static_cast<unsigned long>(t->icon_label_height + t->icon_picture_height)});
     if (t->icon_window != None)
         XMoveWindow(dpy, t->icon_window, t->icon_label_x, y + t->icon_picture_height);
     if (t->icon_pixmap_window != None) {
@@ -343,8 +340,8 @@ static void MoveIconTo(ManagedWindow* t, int x, int y)
     }
 }
 
-void move_window(XEvent* eventp, Window w, ManagedWindow* tmp_win, int context,
-                 const char* action, int*)
+void move_window(XEvent* eventp, Window w, ManagedWindow* tmp_win, int context, const char* action,
+                 int*)
 {
     int val1 = 0, val2 = 0, unit1 = 0, unit2 = 0;
     const int n = GetTwoArguments(action ? action : "", &val1, &val2, &unit1, &unit2);
@@ -352,7 +349,8 @@ void move_window(XEvent* eventp, Window w, ManagedWindow* tmp_win, int context,
         return;
 
     if (Scr.DrawGC)
-        XSetLineAttributes(dpy, Scr.DrawGC, static_cast<unsigned>(std::max(tmp_win->handle_width - 1, 0)),
+        XSetLineAttributes(dpy, Scr.DrawGC,
+                           static_cast<unsigned>(std::max(tmp_win->handle_width - 1, 0)),
                            LineSolid, CapButt, JoinMiter);
 
     const bool iconified = tmp_win->flags & IS_ICONIFIED;
@@ -395,11 +393,20 @@ void Keyboard_shortcuts(XEvent* ev, int finish_type)
 
     int dx = 0, dy = 0;
     switch (XLookupKeysym(&ev->xkey, 0)) {
-    case XK_Up: case XK_k: case XK_p: dy = -step; break;
-    case XK_Down: case XK_j: case XK_n: dy = step; break;
-    case XK_Left: case XK_h: case XK_b: dx = -step; break;
-    case XK_Right: case XK_l: case XK_f: dx = step; break;
-    case XK_Return: case XK_space: ev->type = finish_type; break;
+    case XK_Up:
+    case XK_k:
+    case XK_p: dy = -step; break;
+    case XK_Down:
+    case XK_j:
+    case XK_n: dy = step; break;
+    case XK_Left:
+    case XK_h:
+    case XK_b: dx = -step; break;
+    case XK_Right:
+    case XK_l:
+    case XK_f: dx = step; break;
+    case XK_Return:
+    case XK_space: ev->type = finish_type; break;
     case XK_Escape:
         ev->type = KeyPress;
         ev->xkey.keycode = XKeysymToKeycode(dpy, XK_Escape);

@@ -291,15 +291,12 @@ static bool ResizeLoop(ManagedWindow* t)
         if (ev.type == KeyPress)
             Keyboard_shortcuts(&ev, ButtonRelease);
         switch (ev.type) {
-        case ButtonPress:
-            XAllowEvents(dpy, ReplayPointer, CurrentTime);
-            break;
+        case ButtonPress: XAllowEvents(dpy, ReplayPointer, CurrentTime); break;
         case KeyPress:
             if (XLookupKeysym(&ev.xkey, 0) == XK_Escape)
                 return false;
             break;
-        case ButtonRelease:
-            return true;
+        case ButtonRelease: return true;
         case MotionNotify: {
             // A page change carries the rectangles along with the desktop.
             int px = ev.xmotion.x_root, py = ev.xmotion.y_root, dx = 0, dy = 0;

@@ -64,7 +64,8 @@ TEST_F(Bindings, ContextAndModifierLetters)
         testing::internal::CaptureStderr();
         EXPECT_EQ(find_context(c.word, c.table, "the line"), c.bits) << c.word;
         std::string err = testing::internal::GetCapturedStderr();
-        std::string one = "Ortzen: in function find_context: <<ERROR>> bad context in line the line\n";
+        std::string one =
+            "Ortzen: in function find_context: <<ERROR>> bad context in line the line\n";
         std::string expected;
         for (int i = 0; i < c.errors; ++i)
             expected += one;
@@ -94,7 +95,8 @@ TEST_F(Bindings, SyntaxErrorsChangeNothing)
     for (const char* line : lines) {
         std::string err = Mouse(line);
         EXPECT_EQ(err, std::string("Ortzen: in function ParseMouseEntry: <<ERROR>> Mouse binding: "
-                                   "Syntax error in line ") + line + "\n")
+                                   "Syntax error in line ") +
+                           line + "\n")
             << line;
     }
     EXPECT_TRUE(All().empty());
@@ -126,15 +128,11 @@ TEST_F(Bindings, TitleButtonSlotCounts)
         int left, right;
     };
     const Case cases[] = {
-        {"1 1 N Nop", 1, 0},
-        {"1 9 N Iconify", 5, 0},
-        {"1 0 N Close", 0, 5},
-        {"1 13 N Nop", 2, 0},
-        {"1 2468 N Nop", 0, 4},
-        {"1 A N Nop", 0, 0},      // everywhere is not a slot
-        {"1 W N Nop", 0, 0},
-        {"1 9 N -", 0, 0},        // a removal adds no button
-        {"1 9x N Nop", 5, 0},     // known letters still count
+        {"1 1 N Nop", 1, 0},    {"1 9 N Iconify", 5, 0},
+        {"1 0 N Close", 0, 5},  {"1 13 N Nop", 2, 0},
+        {"1 2468 N Nop", 0, 4}, {"1 A N Nop", 0, 0},  // everywhere is not a slot
+        {"1 W N Nop", 0, 0},    {"1 9 N -", 0, 0},    // a removal adds no button
+        {"1 9x N Nop", 5, 0},                         // known letters still count
     };
     for (const Case& c : cases) {
         SetUp();
@@ -155,14 +153,9 @@ TEST_F(Bindings, ButtonsToGrab)
         int grab;
     };
     const Case cases[] = {
-        {"1 W N Focus", 6},
-        {"1 W C Focus", 7},
-        {"2 WT A Nop", 5},
-        {"3 A N Nop", 3},
-        {"1 T N Nop", 7},
-        {"0 W N Raise", 7},   // "any button" names no single button
-        {"9 W N Nop", 7},
-        {"1 W N -", 7},
+        {"1 W N Focus", 6}, {"1 W C Focus", 7}, {"2 WT A Nop", 5}, {"3 A N Nop", 3},
+        {"1 T N Nop", 7},   {"0 W N Raise", 7},  // "any button" names no single button
+        {"9 W N Nop", 7},   {"1 W N -", 7},
     };
     for (const Case& c : cases) {
         SetUp();
@@ -174,8 +167,9 @@ TEST_F(Bindings, ButtonsToGrab)
 TEST_F(Bindings, AnyModifierWithOthersWarns)
 {
     std::string err = Mouse("1 R AC Nop");
-    EXPECT_EQ(err, "Ortzen: in function ParseMouseEntry: <<WARNING>> Binding specified AnyModifier "
-                   "and other modifers too. Excess modifiers will be ignored.\n");
+    EXPECT_EQ(err,
+              "Ortzen: in function ParseMouseEntry: <<WARNING>> Binding specified AnyModifier "
+              "and other modifers too. Excess modifiers will be ignored.\n");
     ASSERT_EQ(All().size(), 1u);
     EXPECT_EQ(All()[0]->modifiers, AnyModifier | ControlMask);
     EXPECT_EQ(Mouse("1 R A Nop"), "");
@@ -197,11 +191,11 @@ TEST_F(Bindings, FindButtonBinding)
     };
     const Case cases[] = {
         {1, 0, C_ROOT, "root1-again"},
-        {1, LockMask, C_ROOT, "root1-again"},            // Caps Lock never matters
-        {1, Button1Mask, C_ROOT, "root1-again"},         // nor the button state
-        {1, ShiftMask, C_ROOT, nullptr},                 // N does not fire with Shift
+        {1, LockMask, C_ROOT, "root1-again"},     // Caps Lock never matters
+        {1, Button1Mask, C_ROOT, "root1-again"},  // nor the button state
+        {1, ShiftMask, C_ROOT, nullptr},          // N does not fire with Shift
         {2, 0, C_ROOT, nullptr},
-        {3, 0, C_WINDOW, "anywin"},                      // button 0 is any button
+        {3, 0, C_WINDOW, "anywin"},  // button 0 is any button
         {3, 0, C_WINDOW | C_ROOT, "anywin"},
         {1, ShiftMask, C_TITLE, "title-shift"},
         {1, ShiftMask | LockMask, C_TITLE, "title-shift"},

@@ -7,7 +7,10 @@ namespace {
 
 class Functions : public MenuCommandTest {
 protected:
-    static Menu* Named(const char* name) { return FindPopup((std::string("\"") + name + "\"").c_str()); }
+    static Menu* Named(const char* name)
+    {
+        return FindPopup((std::string("\"") + name + "\"").c_str());
+    }
 };
 
 TEST_F(Functions, ArgumentsByFunctionAndByName)

@@ -60,18 +60,16 @@ TEST_F(Search, OrderFromTheFocusedWindowWrapsAndEndsWithIt)
         const char* found;
     };
     const Case cases[] = {
-        {&b, "[*] X", 1, "a"},      // towards the front
-        {&b, "[*] X", -1, "c"},     // towards the end
-        {&a, "[*] X", 1, "d"},      // wraps to the last window
-        {&d, "[*] X", -1, "a"},     // wraps to the first
-        {nullptr, "X", 1, "d"},     // no focus: from the end
-        {nullptr, "X", -1, "a"},    // no focus: from the front
-        {&b, "[b] X", 1, "b"},      // the focused window comes last
-        {&b, "[z] X", 1, "-"},
-        {&b, "[c CurrentDesk] X", 1, "c"},
-        {&b, "[c d] X", 1, "d"},    // the last pattern wins
-        {&b, "[VISIBLE] X", 1, "-"},
-        {&b, "[!visible] X", 1, "a"},
+        {&b, "[*] X", 1, "a"},    // towards the front
+        {&b, "[*] X", -1, "c"},   // towards the end
+        {&a, "[*] X", 1, "d"},    // wraps to the last window
+        {&d, "[*] X", -1, "a"},   // wraps to the first
+        {nullptr, "X", 1, "d"},   // no focus: from the end
+        {nullptr, "X", -1, "a"},  // no focus: from the front
+        {&b, "[b] X", 1, "b"},    // the focused window comes last
+        {&b, "[z] X", 1, "-"},       {&b, "[c CurrentDesk] X", 1, "c"},
+        {&b, "[c d] X", 1, "d"},  // the last pattern wins
+        {&b, "[VISIBLE] X", 1, "-"}, {&b, "[!visible] X", 1, "a"},
     };
     for (const Case& k : cases) {
         Scr.Focus = k.focus;

@@ -120,50 +120,73 @@ TEST(NormalizeSizeHints, ValuesNoWindowCanHaveCountAsAbsent)
     };
     const Case cases[] = {
         {"nothing given", 0, h, 1, 1, 32767, 32767, 0, 0, 1, 1, false},
-        {"negative minimum, base taken instead", PMinSize | PBaseSize,
-         with([](XSizeHints& r) { r.min_width = -INT_MAX; r.min_height = 40;
-                                  r.base_width = 12; r.base_height = 5; }),
+        {"negative minimum, base taken instead", PMinSize | PBaseSize, with([](XSizeHints& r) {
+             r.min_width = -INT_MAX;
+             r.min_height = 40;
+             r.base_width = 12;
+             r.base_height = 5;
+         }),
          12, 40, 32767, 32767, 12, 5, 1, 1, false},
-        {"negative base, minimum taken instead", PMinSize | PBaseSize,
-         with([](XSizeHints& r) { r.min_width = 30; r.min_height = 40;
-                                  r.base_width = -INT_MAX; r.base_height = INT_MIN; }),
+        {"negative base, minimum taken instead", PMinSize | PBaseSize, with([](XSizeHints& r) {
+             r.min_width = 30;
+             r.min_height = 40;
+             r.base_width = -INT_MAX;
+             r.base_height = INT_MIN;
+         }),
          30, 40, 32767, 32767, 30, 40, 1, 1, false},
-        {"minimum = maximum = 2^31-1", PMinSize | PMaxSize,
-         with([](XSizeHints& r) { r.min_width = r.min_height = INT_MAX;
-                                  r.max_width = r.max_height = INT_MAX; }),
+        {"minimum = maximum = 2^31-1", PMinSize | PMaxSize, with([](XSizeHints& r) {
+             r.min_width = r.min_height = INT_MAX;
+             r.max_width = r.max_height = INT_MAX;
+         }),
          1, 1, 32767, 32767, 0, 0, 1, 1, false},
-        {"base = increment = 2^31-1", PBaseSize | PResizeInc,
-         with([](XSizeHints& r) { r.base_width = r.base_height = INT_MAX;
-                                  r.width_inc = r.height_inc = INT_MAX; }),
+        {"base = increment = 2^31-1", PBaseSize | PResizeInc, with([](XSizeHints& r) {
+             r.base_width = r.base_height = INT_MAX;
+             r.width_inc = r.height_inc = INT_MAX;
+         }),
          1, 1, 32767, 32767, 0, 0, 1, 1, false},
         {"one dimension absurd, the other kept", PMinSize | PMaxSize | PResizeInc,
-         with([](XSizeHints& r) { r.min_width = 50; r.min_height = 99999;
-                                  r.max_width = 0; r.max_height = 300;
-                                  r.width_inc = -3; r.height_inc = 6; }),
+         with([](XSizeHints& r) {
+             r.min_width = 50;
+             r.min_height = 99999;
+             r.max_width = 0;
+             r.max_height = 300;
+             r.width_inc = -3;
+             r.height_inc = 6;
+         }),
          50, 1, 32767, 300, 50, 0, 1, 6, false},
         {"largest plausible values kept", PMinSize | PMaxSize | PBaseSize | PResizeInc,
-         with([](XSizeHints& r) { r.min_width = r.min_height = 32767;
-                                  r.max_width = r.max_height = 32767;
-                                  r.base_width = r.base_height = 32767;
-                                  r.width_inc = r.height_inc = 32767; }),
+         with([](XSizeHints& r) {
+             r.min_width = r.min_height = 32767;
+             r.max_width = r.max_height = 32767;
+             r.base_width = r.base_height = 32767;
+             r.width_inc = r.height_inc = 32767;
+         }),
          32767, 32767, 32767, 32767, 32767, 32767, 32767, 32767, false},
-        {"aspect terms of 2^31-1", PAspect,
-         with([](XSizeHints& r) { r.min_aspect = {INT_MAX, 1}; r.max_aspect = {INT_MAX, 1}; }),
+        {"aspect terms of 2^31-1", PAspect, with([](XSizeHints& r) {
+             r.min_aspect = {INT_MAX, 1};
+             r.max_aspect = {INT_MAX, 1};
+         }),
          1, 1, 32767, 32767, 0, 0, 1, 1, false},
-        {"aspect with a negative term", PAspect,
-         with([](XSizeHints& r) { r.min_aspect = {1, 2}; r.max_aspect = {-2, 1}; }),
+        {"aspect with a negative term", PAspect, with([](XSizeHints& r) {
+             r.min_aspect = {1, 2};
+             r.max_aspect = {-2, 1};
+         }),
          1, 1, 32767, 32767, 0, 0, 1, 1, false},
-        {"plausible aspect kept", PAspect,
-         with([](XSizeHints& r) { r.min_aspect = {1, 32767}; r.max_aspect = {32767, 1}; }),
+        {"plausible aspect kept", PAspect, with([](XSizeHints& r) {
+             r.min_aspect = {1, 32767};
+             r.max_aspect = {32767, 1};
+         }),
          1, 1, 32767, 32767, 0, 0, 1, 1, true},
     };
     for (const Case& c : cases) {
         ManagedWindow t = Hinted(c.flags, c.raw);
         const XSizeHints& n = t.size_hints;
         EXPECT_EQ((std::array{n.min_width, n.min_height, n.max_width, n.max_height}),
-                  (std::array{c.min_w, c.min_h, c.max_w, c.max_h})) << c.what;
+                  (std::array{c.min_w, c.min_h, c.max_w, c.max_h}))
+            << c.what;
         EXPECT_EQ((std::array{n.base_width, n.base_height, n.width_inc, n.height_inc}),
-                  (std::array{c.base_w, c.base_h, c.inc_w, c.inc_h})) << c.what;
+                  (std::array{c.base_w, c.base_h, c.inc_w, c.inc_h}))
+            << c.what;
         EXPECT_EQ((n.flags & PAspect) != 0, c.aspect) << c.what;
     }
 }

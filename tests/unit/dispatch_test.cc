@@ -207,11 +207,11 @@ TEST_F(Dispatch, HandlersGetTheContextTheOriginAndTheWindow)
         Window subwindow;
         Window expected;
     } cases[] = {
-        {false, false, None, None, kRoot},       // no window: the root
-        {false, true, kFrame, kOther, kRoot},    // an event alone names none
-        {true, false, None, None, 0x2a00003},    // the record's client
-        {true, true, kFrame, None, kFrame},      // the event's window
-        {true, true, kFrame, kOther, kOther},    // ... or the child it names
+        {false, false, None, None, kRoot},           // no window: the root
+        {false, true, kFrame, kOther, kRoot},        // an event alone names none
+        {true, false, None, None, 0x2a00003},        // the record's client
+        {true, true, kFrame, None, kFrame},          // the event's window
+        {true, true, kFrame, kOther, kOther},        // ... or the child it names
         {true, true, 0x2a00003, kOther, 0x2a00003},  // not below the client
     };
     for (const auto& c : cases) {

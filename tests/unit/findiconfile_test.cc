@@ -20,7 +20,7 @@ protected:
         root = mkdtemp(templ);
         for (const char* d : {"a", "b", "c"})
             mkdir((root + "/" + d).c_str(), 0700);
-        Make("a/plain", 0600);      // readable, not executable
+        Make("a/plain", 0600);  // readable, not executable
         Make("b/plain", 0700);
         Make("b/prog.exe", 0700);
         Make("c/only-c", 0700);
@@ -42,10 +42,10 @@ TEST_F(FindIconFile, SearchesInOrderWithTheAccessMode)
         int mode;
         std::string expected;
     } cases[] = {
-        {"plain", R_OK, root + "/a/plain"},   // the first directory that has it
-        {"plain", X_OK, root + "/b/plain"},   // the first where the mode holds
-        {"prog", X_OK, root + "/b/prog.exe"}, // found only with the suffix
-        {"only-c", X_OK, root + "/c/only-c"}, // ';' separates too
+        {"plain", R_OK, root + "/a/plain"},    // the first directory that has it
+        {"plain", X_OK, root + "/b/plain"},    // the first where the mode holds
+        {"prog", X_OK, root + "/b/prog.exe"},  // found only with the suffix
+        {"only-c", X_OK, root + "/c/only-c"},  // ';' separates too
         {"missing", R_OK, ""},
         {"/abs/not/checked", X_OK, "/abs/not/checked"},
     };

@@ -7,7 +7,8 @@
 
 #include "ops/free_spot.h"
 
-inline Spot ScanFreeSpot(std::span<const SpotRect> frames, int w, int h, int screen_w, int screen_h)
+inline Spot ScanFreeSpot(std::span<const SpotRect> frames, int w, int h, int screen_w,
+                         int screen_h)
 {
     int test_x = 0, test_y = 0;
     bool found = false;

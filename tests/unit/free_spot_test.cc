@@ -37,13 +37,25 @@ TEST(FirstFreeSpot, HandCases)
         {"the last row taken", {{0, 0, 100, 69}}, 10, 10, {-1, -1}},
         {"a gap wide enough", {{0, 0, 20, 10}, {35, 0, 20, 10}}, 10, 10, {22, 1}},
         {"a gap too narrow", {{0, 0, 20, 10}, {35, 0, 20, 10}}, 15, 10, {57, 1}},
-        {"the longer of two frames in the same place decides", {{0, 0, 10, 10}, {0, 0, 50, 10}}, 10, 10, {52, 1}},
+        {"the longer of two frames in the same place decides",
+         {{0, 0, 10, 10}, {0, 0, 50, 10}},
+         10,
+         10,
+         {52, 1}},
         {"same, listed the other way", {{0, 0, 50, 10}, {0, 0, 10, 10}}, 10, 10, {52, 1}},
         {"a frame on the page to the left touching column 0", {{-30, 0, 30, 10}}, 10, 10, {2, 1}},
-        {"frames on other pages", {{-200, 0, 150, 50}, {150, 0, 50, 50}, {0, 100, 50, 50}, {0, -90, 100, 70}}, 10, 10, {1, 1}},
+        {"frames on other pages",
+         {{-200, 0, 150, 50}, {150, 0, 50, 50}, {0, 100, 50, 50}, {0, -90, 100, 70}},
+         10,
+         10,
+         {1, 1}},
         {"a frame larger than the screen", {{-50, -50, 300, 300}}, 10, 10, {-1, -1}},
         {"a full screen", {{0, 0, 100, 80}}, 1, 1, {-1, -1}},
-        {"free again below a frame that ends", {{0, 0, 100, 30}, {0, 0, 60, 50}}, 30, 10, {62, 32}},
+        {"free again below a frame that ends",
+         {{0, 0, 100, 30}, {0, 0, 60, 50}},
+         30,
+         10,
+         {62, 32}},
         {"a zero-sized frame still blocks", {{5, 5, 0, 0}}, 10, 10, {7, 1}},
     };
     for (const auto& c : cases) {
@@ -63,7 +75,9 @@ TEST(FirstFreeSpot, HandCases)
 TEST(FirstFreeSpot, AgreesWithThePlainScan)
 {
     std::mt19937 rng(20261224);
-    auto uniform = [&rng](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+    auto uniform = [&rng](int lo, int hi) {
+        return std::uniform_int_distribution<int>(lo, hi)(rng);
+    };
     auto lattice = [&](int lo, int hi) { return 5 * uniform(lo / 5, hi / 5) + uniform(-1, 1); };
     int found = 0, none = 0;
     for (int layout = 0; layout < 4000; ++layout) {

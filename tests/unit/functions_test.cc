@@ -16,13 +16,13 @@ TEST(FindFuncType, PrefixMatchingInTableOrder)
         const char* line;
         int type;
     } cases[] = {
-        {"QuitScreen", F_QUIT},       // Quit comes first and begins it
+        {"QuitScreen", F_QUIT},  // Quit comes first and begins it
         {"ExecUseSHELL /bin/ksh", F_EXEC},
         {"Exec xterm", F_EXEC},
         {"raise", F_RAISE},
         {"RaiseLower", F_RAISELOWER},
         {"Raise_it 0x1", F_RAISE_IT},
-        {"RAISEX", F_RAISE},           // begins with a keyword: that keyword's type
+        {"RAISEX", F_RAISE},  // begins with a keyword: that keyword's type
         {"DestroyModuleConfig x", F_DESTROY_MOD},
         {"Destroy", F_DESTROY},
         {"Desk 0 1", F_DESK},
@@ -34,7 +34,7 @@ TEST(FindFuncType, PrefixMatchingInTableOrder)
         {"PipeRead x", F_READ},
         {"+ \"item\" Nop", F_ADDMENU2},
         {"Send_WindowList", F_SEND_WINDOW_LIST},
-        {"MyFunction 1 2", F_BEEP},    // no keyword: type 1
+        {"MyFunction 1 2", F_BEEP},  // no keyword: type 1
         {"", F_BEEP},
     };
     for (const auto& c : cases)
@@ -45,9 +45,9 @@ TEST(FuncConfig, NeedsWindowRangeHoldsTheWindowCommands)
 {
     // Codes 100..999 make a complex function pick a window first.
     const char* const need_window[] = {
-        "Resize", "Raise", "Lower", "Destroy", "Delete", "Move", "Iconify", "Stick",
-        "RaiseLower", "Maximize", "Focus", "WarpToWindow", "SendToModule", "AddModuleConfig",
-        "DestroyModuleConfig",
+        "Resize", "Raise",        "Lower",        "Destroy",         "Delete",
+        "Move",   "Iconify",      "Stick",        "RaiseLower",      "Maximize",
+        "Focus",  "WarpToWindow", "SendToModule", "AddModuleConfig", "DestroyModuleConfig",
     };
     int in_range = 0;
     for (const FuncRow* row = func_config; row->keyword[0]; ++row) {
@@ -67,7 +67,7 @@ TEST(Expand, DollarForms)
 {
     ManagedWindow win;
     win.client_window = 0x2a0001f;
-    const char* args[10] = {"zero", "one", nullptr, "three", nullptr,
+    const char* args[10] = {"zero",  "one",   nullptr, "three", nullptr,
                             nullptr, nullptr, nullptr, nullptr, "nine"};
     const struct {
         const char* in;
@@ -77,10 +77,10 @@ TEST(Expand, DollarForms)
         {"Exec echo $w", false, "Exec echo $w"},
         {"Exec echo $w", true, "Exec echo 0x2a0001f"},
         {"$w$w", true, "0x2a0001f0x2a0001f"},
-        {"cost $$1", false, "cost $1"},        // not the first argument
+        {"cost $$1", false, "cost $1"},  // not the first argument
         {"$$$1", false, "$one"},
         {"$0 $1 $3 $9", false, "zero one three nine"},
-        {"$2 stays", false, "$2 stays"},       // argument not given
+        {"$2 stays", false, "$2 stays"},  // argument not given
         {"$x $ end$", false, "$x $ end$"},
         {"$1$1", false, "oneone"},
         {"", false, ""},

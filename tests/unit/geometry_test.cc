@@ -37,14 +37,10 @@ TEST(Geometry, TheDecorationsSurroundTheClientArea)
         Rect client;
     };
     const Want want[] = {
-        {{0, 0, 0, 0}, {100, 50, 300, 200}},
-        {{1, 1, 1, 1}, {101, 51, 300, 200}},
-        {{1, 1, 1, 1}, {101, 51, 298, 198}},
-        {{6, 6, 6, 6}, {106, 56, 288, 188}},
-        {{7, 7, 7, 7}, {107, 57, 288, 188}},
-        {{0, 0, 22, 0}, {100, 72, 300, 178}},
-        {{1, 1, 23, 1}, {101, 73, 298, 176}},
-        {{7, 7, 30, 7}, {107, 80, 288, 165}},
+        {{0, 0, 0, 0}, {100, 50, 300, 200}},  {{1, 1, 1, 1}, {101, 51, 300, 200}},
+        {{1, 1, 1, 1}, {101, 51, 298, 198}},  {{6, 6, 6, 6}, {106, 56, 288, 188}},
+        {{7, 7, 7, 7}, {107, 57, 288, 188}},  {{0, 0, 22, 0}, {100, 72, 300, 178}},
+        {{1, 1, 23, 1}, {101, 73, 298, 176}}, {{7, 7, 30, 7}, {107, 80, 288, 165}},
     };
     static_assert(std::size(want) == std::size(kDecorations));
     const Rect frame{100, 50, 300, 200};
@@ -99,12 +95,21 @@ TEST(Geometry, CaptureGravityTable)
         Point signs;
     };
     const Case cases[] = {
-        {ForgetGravity, {0, 0}},     {NorthWestGravity, {-1, -1}}, {NorthGravity, {0, -1}},
-        {NorthEastGravity, {1, -1}}, {WestGravity, {-1, 0}},       {CenterGravity, {0, 0}},
-        {EastGravity, {1, 0}},       {SouthWestGravity, {-1, 1}},  {SouthGravity, {0, 1}},
-        {SouthEastGravity, {1, 1}},  {StaticGravity, {0, 0}},
+        {ForgetGravity, {0, 0}},
+        {NorthWestGravity, {-1, -1}},
+        {NorthGravity, {0, -1}},
+        {NorthEastGravity, {1, -1}},
+        {WestGravity, {-1, 0}},
+        {CenterGravity, {0, 0}},
+        {EastGravity, {1, 0}},
+        {SouthWestGravity, {-1, 1}},
+        {SouthGravity, {0, 1}},
+        {SouthEastGravity, {1, 1}},
+        {StaticGravity, {0, 0}},
         // Beyond what X knows: no anchoring at all.
-        {11, {0, 0}},                {-1, {0, 0}},                 {255, {0, 0}},
+        {11, {0, 0}},
+        {-1, {0, 0}},
+        {255, {0, 0}},
     };
     for (const Case& c : cases) {
         const Point g = CaptureGravity(c.gravity);

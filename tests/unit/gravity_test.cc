@@ -44,11 +44,19 @@ TEST(Gravity, TheFramePutsTheNamedPointWhereTheClientHadIt)
         int ax, ay;
     };
     const Case cases[] = {
-        {NorthWestGravity, -1, -1}, {NorthGravity, 0, -1}, {NorthEastGravity, 1, -1},
-        {WestGravity, -1, 0},       {CenterGravity, 0, 0}, {EastGravity, 1, 0},
-        {SouthWestGravity, -1, 1},  {SouthGravity, 0, 1},  {SouthEastGravity, 1, 1},
+        {NorthWestGravity, -1, -1},
+        {NorthGravity, 0, -1},
+        {NorthEastGravity, 1, -1},
+        {WestGravity, -1, 0},
+        {CenterGravity, 0, 0},
+        {EastGravity, 1, 0},
+        {SouthWestGravity, -1, 1},
+        {SouthGravity, 0, 1},
+        {SouthEastGravity, 1, 1},
         // No gravity, or none that X knows: the ICCCM default.
-        {ForgetGravity, -1, -1},    {42, -1, -1},          {-1, -1, -1},
+        {ForgetGravity, -1, -1},
+        {42, -1, -1},
+        {-1, -1, -1},
     };
     auto point = [](int start, int size, int anchor) {
         return anchor < 0 ? 2 * start : anchor == 0 ? 2 * start + size : 2 * (start + size);

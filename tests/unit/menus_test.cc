@@ -33,9 +33,9 @@ TEST_F(MenuRecords, LabelsRightTextsAndHotKeys)
         {"Sa&ve", "Save", "", 3},
         {"a&&b&c", "a&bc", "", 4},
         {"Open\tCtrl+&O", "Open", "Ctrl+O", -6},
-        {"&A\t&B", "A", "&B", 1},  // the label's key wins; the right & stays
+        {"&A\t&B", "A", "&B", 1},   // the label's key wins; the right & stays
         {"Quit\t", "Quit", "", 0},  // empty right text is none
-        {"tail&", "tail", "", 0},  // nothing after the & to designate
+        {"tail&", "tail", "", 0},   // nothing after the & to designate
         {"no marks", "no marks", "", 0},
         {"one\ttwo\tthree", "one", "two\tthree", 0},
         {"**star", "*star", "", 0},  // a doubled mark is one literal character

@@ -176,7 +176,8 @@ TEST(ModlibRead, NothingOnceOrtzenHangsUp)
 {
     FakeOrtzenEnd ortzen_end;
     ortzen::Module m = ortzen_end.Connect();
-    std::vector<uint32_t> big = PacketWords(ortzen::WindowTitle, std::vector<uint32_t>(40000, 0x61616161));
+    std::vector<uint32_t> big = PacketWords(ortzen::WindowTitle,
+                                            std::vector<uint32_t>(40000, 0x61616161));
     big.back() = 0;
     ortzen_end.Write(big);
     ortzen_end.Hangup();

@@ -47,17 +47,29 @@ TEST(ReadModuleMessage, CompleteCutNegativeAndTooLong)
         ModuleMessage::Result end;
         int32_t end_length;
     } cases[] = {
-        {"two messages", Message("Beep", 4, 1) + Message("Nop", 3, 0), {"Beep", "Nop"},
-         ModuleMessage::Cut, 0},
-        {"a length cut off", Message("Beep", 4, 1) + std::string("\x05\x01", 2), {"Beep"},
-         ModuleMessage::Cut, 0},
+        {"two messages",
+         Message("Beep", 4, 1) + Message("Nop", 3, 0),
+         {"Beep", "Nop"},
+         ModuleMessage::Cut,
+         0},
+        {"a length cut off",
+         Message("Beep", 4, 1) + std::string("\x05\x01", 2),
+         {"Beep"},
+         ModuleMessage::Cut,
+         0},
         {"text cut off", Message("Beep", 4, 1).substr(0, 6), {}, ModuleMessage::Cut, 4},
         {"no continue word", Message("Beep", 4, 1).substr(0, 8), {}, ModuleMessage::Cut, 4},
-        {"negative length", Message("", -7, 1) + Message("Beep", 4, 1), {},
-         ModuleMessage::NegativeLength, -7},
+        {"negative length",
+         Message("", -7, 1) + Message("Beep", 4, 1),
+         {},
+         ModuleMessage::NegativeLength,
+         -7},
         // The rest of a long text is skipped: the next message reads right.
-        {"too long", Message(big, 300, 1) + Message("Beep", 4, 1),
-         {big.substr(0, kMaxModuleCommand), "Beep"}, ModuleMessage::Cut, 0},
+        {"too long",
+         Message(big, 300, 1) + Message("Beep", 4, 1),
+         {big.substr(0, kMaxModuleCommand), "Beep"},
+         ModuleMessage::Cut,
+         0},
     };
     for (const Case& c : cases) {
         std::vector<ModuleMessage> got = ReadAll(c.bytes);

@@ -200,10 +200,10 @@ TEST(PagerLayout, MiniaturesAndPointsAgree)
         std::optional<Rect> want;
     } cases[] = {
         {0, 0, 0, 1024, 768, Rect{0, 0, 64, 48}},
-        {1, 1024, 768, 16, 16, Rect{194 + 64, 48, 2, 2}},      // at least 2 pixels
-        {0, -512, 0, 1024, 768, Rect{0, 0, 32, 48}},           // cut at the desk's edge
-        {0, -2048, 0, 1024, 768, std::nullopt},                // wholly off the desktop
-        {2, 0, 0, 100, 100, std::nullopt},                     // a desk not shown
+        {1, 1024, 768, 16, 16, Rect{194 + 64, 48, 2, 2}},  // at least 2 pixels
+        {0, -512, 0, 1024, 768, Rect{0, 0, 32, 48}},       // cut at the desk's edge
+        {0, -2048, 0, 1024, 768, std::nullopt},            // wholly off the desktop
+        {2, 0, 0, 100, 100, std::nullopt},                 // a desk not shown
         {0, 3000, 2000, 500, 500, Rect{187, 125, 5, 19}},
     };
     for (const Case& c : cases)
@@ -263,14 +263,22 @@ TEST(ModuleText, TitlesAsUtf8OrLatin1)
         std::string utf8;      // what is passed on as UTF-8
     } cases[] = {
         {"plain", U"plain", "plain"},
-        {"Gr\xc3\xbc\xc3\x9f" "e", U"Grüße", "Gr\xc3\xbc\xc3\x9f" "e"},          // UTF-8
-        {"Gr\xfc\xdf" "e", U"Grüße", "Gr\xc3\xbc\xc3\x9f" "e"},                  // Latin-1
+        {"Gr\xc3\xbc\xc3\x9f"
+         "e",
+         U"Grüße",
+         "Gr\xc3\xbc\xc3\x9f"
+         "e"},  // UTF-8
+        {"Gr\xfc\xdf"
+         "e",
+         U"Grüße",
+         "Gr\xc3\xbc\xc3\x9f"
+         "e"},  // Latin-1
         {"\xe6\x97\xa5\xe6\x9c\xac", U"日本", "\xe6\x97\xa5\xe6\x9c\xac"},
         {"\xf0\x9f\x98\x80!", U"\U0001F600!", "\xf0\x9f\x98\x80!"},
-        {"a\tb\nc", U"a b c", "a\tb\nc"},                                     // controls shown as blanks
-        {"\xc0\xaf", U"\u00c0\u00af", "\xc3\x80\xc2\xaf"},                     // an over-long '/'
-        {"\xed\xa0\x80", U"\u00ed\u00a0\u0080", "\xc3\xad\xc2\xa0\xc2\x80"},   // a surrogate
-        {"\xe6\x97", U"\u00e6\u0097", "\xc3\xa6\xc2\x97"},                     // cut short
+        {"a\tb\nc", U"a b c", "a\tb\nc"},                   // controls shown as blanks
+        {"\xc0\xaf", U"\u00c0\u00af", "\xc3\x80\xc2\xaf"},  // an over-long '/'
+        {"\xed\xa0\x80", U"\u00ed\u00a0\u0080", "\xc3\xad\xc2\xa0\xc2\x80"},  // a surrogate
+        {"\xe6\x97", U"\u00e6\u0097", "\xc3\xa6\xc2\x97"},                    // cut short
     };
     for (const Case& c : cases) {
         EXPECT_EQ(DecodeTitle(c.bytes, 100), c.chars) << c.bytes;

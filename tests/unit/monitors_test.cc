@@ -24,14 +24,17 @@ TEST(SaneMonitors, CleansWhatTheServerReports)
     const SaneCase cases[] = {
         {"none: the screen", {}, {{0, 0, 2048, 768}}},
         {"two side by side", kTwo, kTwo},
-        {"zero and negative sizes dropped", {{0, 0, 0, 0}, {5, 5, -10, 20}, {0, 0, 1024, 768}},
+        {"zero and negative sizes dropped",
+         {{0, 0, 0, 0}, {5, 5, -10, 20}, {0, 0, 1024, 768}},
          {{0, 0, 1024, 768}}},
         {"clipped to the screen", {{1500, -100, 1024, 768}}, {{1500, 0, 548, 668}}},
         {"wholly outside dropped", {{5000, 5000, 10, 10}, {-50, 0, 50, 768}}, {{0, 0, 2048, 768}}},
         {"duplicates once", {{0, 0, 1024, 768}, {0, 0, 1024, 768}}, {{0, 0, 1024, 768}}},
-        {"overlapping kept", {{0, 0, 1400, 768}, {600, 0, 1448, 768}},
+        {"overlapping kept",
+         {{0, 0, 1400, 768}, {600, 0, 1448, 768}},
          {{0, 0, 1400, 768}, {600, 0, 1448, 768}}},
-        {"no overflow at the limits", {{INT_MAX - 5, 0, INT_MAX, 768}, {INT_MIN, INT_MIN, INT_MAX, INT_MAX}},
+        {"no overflow at the limits",
+         {{INT_MAX - 5, 0, INT_MAX, 768}, {INT_MIN, INT_MIN, INT_MAX, INT_MAX}},
          {{0, 0, 2048, 768}}},
     };
     for (const SaneCase& c : cases)
@@ -54,9 +57,9 @@ TEST(NearestMonitor, HoldingElseClosest)
         const Ms& ms;
         int expected;
     } cases[] = {
-        {10, 10, kTwo, 0},   {1023, 767, kTwo, 0}, {1024, 0, kTwo, 1},  {5000, 300, kTwo, 1},
-        {-50, -50, kTwo, 0}, {900, 10, gap, 0},    {1100, 10, gap, 1},  {100, 700, gap, 0},
-        {1900, 700, gap, 1},
+        {10, 10, kTwo, 0},    {1023, 767, kTwo, 0}, {1024, 0, kTwo, 1},
+        {5000, 300, kTwo, 1}, {-50, -50, kTwo, 0},  {900, 10, gap, 0},
+        {1100, 10, gap, 1},   {100, 700, gap, 0},   {1900, 700, gap, 1},
     };
     for (const Case& c : cases)
         EXPECT_EQ(&NearestMonitor(c.ms, c.x, c.y), &c.ms[c.expected]) << c.x << "," << c.y;
@@ -106,9 +109,9 @@ TEST(SamePageOffset, KeepsThePageAndTheOffsetWithin)
     struct Case {
         int coord, old_size, new_size, expected;
     } cases[] = {
-        {0, 2048, 1024, 0},         {4096, 2048, 1024, 2048}, {2048 + 100, 2048, 1024, 1124},
-        {1500, 2048, 1024, 1024},  {-2048, 2048, 1024, -1024}, {-1, 2048, 1024, 0},
-        {300, 1024, 2048, 300},    {1024, 1024, 2048, 2048},   {7, 0, 1024, 7},
+        {0, 2048, 1024, 0},       {4096, 2048, 1024, 2048},   {2048 + 100, 2048, 1024, 1124},
+        {1500, 2048, 1024, 1024}, {-2048, 2048, 1024, -1024}, {-1, 2048, 1024, 0},
+        {300, 1024, 2048, 300},   {1024, 1024, 2048, 2048},   {7, 0, 1024, 7},
         {INT_MAX, 1, 2, INT_MAX},
     };
     for (const Case& c : cases)

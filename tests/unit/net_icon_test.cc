@@ -85,10 +85,10 @@ TEST(ChooseNetIcon, NearestLargerSideThenTheLarger)
         {{{16, 16}}, 48, 0},
         {{{16, 16}, {32, 32}, {48, 48}, {128, 128}}, 48, 2},
         {{{16, 16}, {32, 32}, {128, 128}}, 48, 1},
-        {{{16, 16}, {32, 32}, {64, 64}}, 48, 2},      // 16 off either way: the larger
-        {{{64, 64}, {32, 32}}, 48, 0},                // the same, in the other order
+        {{{16, 16}, {32, 32}, {64, 64}}, 48, 2},  // 16 off either way: the larger
+        {{{64, 64}, {32, 32}}, 48, 0},            // the same, in the other order
         {{{16, 16}, {22, 22}, {256, 256}}, 16, 0},
-        {{{10, 48}, {48, 10}, {40, 40}}, 48, 0},     // the larger side counts; first of equals
+        {{{10, 48}, {48, 10}, {40, 40}}, 48, 0},  // the larger side counts; first of equals
         {{{500, 500}, {300, 300}}, 16, 1},
     };
     for (const auto& c : cases) {
@@ -107,9 +107,8 @@ TEST(FitNetIcon, SmallImagesStayLargeOnesShrinkKeepingAspect)
         int w, h, wanted, fit_w, fit_h;
     };
     const Case cases[] = {
-        {16, 16, 48, 16, 16}, {48, 48, 48, 48, 48}, {96, 96, 48, 48, 48},
-        {96, 48, 48, 48, 24}, {48, 96, 48, 24, 48}, {512, 1, 16, 16, 1},
-        {1, 512, 16, 1, 16},  {3, 2, 1, 1, 1},
+        {16, 16, 48, 16, 16}, {48, 48, 48, 48, 48}, {96, 96, 48, 48, 48}, {96, 48, 48, 48, 24},
+        {48, 96, 48, 24, 48}, {512, 1, 16, 16, 1},  {1, 512, 16, 1, 16},  {3, 2, 1, 1, 1},
     };
     for (const auto& c : cases) {
         std::vector<long> pixels(static_cast<size_t>(c.w * c.h), 0xFF112233L);

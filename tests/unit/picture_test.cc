@@ -50,16 +50,16 @@ protected:
         fs::create_directories(dir_ / "icons");
         fs::create_directories(dir_ / "pixmaps");
         std::ofstream(dir_ / "icons" / "dot.xpm") << "/* XPM */\n"
-                                                      "static char *dot[] = {\n"
-                                                      "\"3 2 2 1\",\n"
-                                                      "\"  c None\",\n"
-                                                      "\". c #ff0000\",\n"
-                                                      "\" . \",\n"
-                                                      "\"...\"};\n";
+                                                     "static char *dot[] = {\n"
+                                                     "\"3 2 2 1\",\n"
+                                                     "\"  c None\",\n"
+                                                     "\". c #ff0000\",\n"
+                                                     "\" . \",\n"
+                                                     "\"...\"};\n";
         std::ofstream(dir_ / "pixmaps" / "mark.xbm") << "#define mark_width 8\n"
-                                                         "#define mark_height 4\n"
-                                                         "static char mark_bits[] = {\n"
-                                                         "0x01, 0x02, 0x04, 0x08};\n";
+                                                        "#define mark_height 4\n"
+                                                        "static char mark_bits[] = {\n"
+                                                        "0x01, 0x02, 0x04, 0x08};\n";
         std::ofstream(dir_ / "pixmaps" / "junk.xpm") << "neither picture format\n";
         icons_ = (dir_ / "icons").string();
         pixmaps_ = "/nonexistent:" + (dir_ / "pixmaps").string();

@@ -40,15 +40,22 @@ TEST(ReadLines, LogicalLinesAndTheirUse)
         std::string input;
         std::vector<std::pair<LineUse, std::string>> lines;
     } cases[] = {
-        {"run, store and skip", "Beep\n  *Pager: Rows 2\n# comment\n\n  \n*\nx\n",
-         {{LineUse::Run, "Beep\n"}, {LineUse::Store, "*Pager: Rows 2\n"}, {LineUse::Skip, ""},
-          {LineUse::Skip, ""}, {LineUse::Skip, ""}, {LineUse::Store, "*\n"},
+        {"run, store and skip",
+         "Beep\n  *Pager: Rows 2\n# comment\n\n  \n*\nx\n",
+         {{LineUse::Run, "Beep\n"},
+          {LineUse::Store, "*Pager: Rows 2\n"},
+          {LineUse::Skip, ""},
+          {LineUse::Skip, ""},
+          {LineUse::Skip, ""},
+          {LineUse::Store, "*\n"},
           {LineUse::Run, "x\n"}}},
         {"a lone star at the end", "*", {{LineUse::Store, "*"}}},
-        {"continuations and carriage returns", "Style \"a\" \\\r\n  NoTitle\r\nBeep",
+        {"continuations and carriage returns",
+         "Style \"a\" \\\r\n  NoTitle\r\nBeep",
          {{LineUse::Run, "Style \"a\"   NoTitle\n"}, {LineUse::Run, "Beep"}}},
         {"a continuation at the end", "Beep \\\n", {{LineUse::Run, "Beep \\\n"}}},
-        {"a line longer than the buffer is cut", std::string(kLineBuffer + 10, 'a') + "\n",
+        {"a line longer than the buffer is cut",
+         std::string(kLineBuffer + 10, 'a') + "\n",
          {{LineUse::Run, std::string(kLineBuffer - 1, 'a')},
           {LineUse::Run, std::string(11, 'a') + "\n"}}},
     };

@@ -172,24 +172,15 @@ struct WildCase {
 TEST(Wildcards, Table)
 {
     const WildCase cases[] = {
-        {"x*", "xterm", true},
-        {"*", "", true},
-        {"a?", "a", false},
-        {"X*", "xterm", false},
-        {"*term", "xterm", true},
-        {"x?erm", "xterm", true},
+        {"x*", "xterm", true},    {"*", "", true},          {"a?", "a", false},
+        {"X*", "xterm", false},   {"*term", "xterm", true}, {"x?erm", "xterm", true},
         {"x**", "x", false},  // two trailing stars need a character
-        {"x*?", "x", false},
-        {"\\*", "*", true},
-        {"\\*", "a", false},
-        {"a*b*c", "aXbYc", true},
-        {"a*b*c", "aXbY", false},
-        {"abc", "ab", false},
+        {"x*?", "x", false},      {"\\*", "*", true},       {"\\*", "a", false},
+        {"a*b*c", "aXbYc", true}, {"a*b*c", "aXbY", false}, {"abc", "ab", false},
         {"ab", "abc", false},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(matchWildcards(c.pattern, c.string), c.match)
-            << c.pattern << " vs " << c.string;
+        EXPECT_EQ(matchWildcards(c.pattern, c.string), c.match) << c.pattern << " vs " << c.string;
 }
 
 // The matcher as first written, recursing at every star: the rules the
@@ -269,8 +260,8 @@ TEST(EnvExpand, References)
     unsetenv("X");
     setenv("ORTZ_T", "$HOME", 1);
     EXPECT_EQ(envDupExpand("$HOME/pix:${X}y"), "/h/pix:y");
-    EXPECT_EQ(envDupExpand("a$1b"), "a$1b");        // a digit starts no name
-    EXPECT_EQ(envDupExpand("${HOME"), "${HOME");    // no closing brace
+    EXPECT_EQ(envDupExpand("a$1b"), "a$1b");          // a digit starts no name
+    EXPECT_EQ(envDupExpand("${HOME"), "${HOME");      // no closing brace
     EXPECT_EQ(envDupExpand("$ORTZ_T/x"), "$HOME/x");  // values are not expanded again
     EXPECT_EQ(envDupExpand("$"), "$");
     EXPECT_EQ(envDupExpand("${HOME}${HOME}"), "/h/h");

@@ -44,7 +44,8 @@ protected:
         EXPECT_FALSE(all.empty());
         return *all.back();
     }
-    static StyleLookup ForClass(const char* res_name, const char* res_class, const char* title = "t")
+    static StyleLookup ForClass(const char* res_name, const char* res_class,
+                                const char* title = "t")
     {
         XClassHint hint{const_cast<char*>(res_name), const_cast<char*>(res_class)};
         return LookInList(title, &hint);
@@ -53,7 +54,7 @@ protected:
 
 struct BitsCase {
     const char* line;
-    uint32_t on;   // beyond the two bits every entry has
+    uint32_t on;  // beyond the two bits every entry has
     uint32_t off;
 };
 
@@ -61,14 +62,16 @@ TEST_F(StyleTest, KeywordsSetAndClearTheirBits)
 {
     const BitsCase cases[] = {
         {"x Sticky, Slippery", STYLE_STICKY, STYLE_STICKY},
-        {"x sticky , STAYSONTOP,StartIconic\n", STYLE_STICKY | STYLE_STAYS_ON_TOP | STYLE_START_ICONIC, 0},
+        {"x sticky , STAYSONTOP,StartIconic\n",
+         STYLE_STICKY | STYLE_STAYS_ON_TOP | STYLE_START_ICONIC, 0},
         {"x StickyIcon", STYLE_STICKY_ICON, 0},  // not Sticky with "Icon" after it
         {"x SlipperyIcon, Slippery", 0, STYLE_STICKY_ICON | STYLE_STICKY},
         {"x ClickToFocus", STYLE_CLICK_TO_FOCUS, STYLE_SLOPPY_FOCUS},
         {"x SloppyFocus", STYLE_SLOPPY_FOCUS, STYLE_CLICK_TO_FOCUS},
         {"x MouseFocus", 0, STYLE_CLICK_TO_FOCUS | STYLE_SLOPPY_FOCUS},
         {"x FocusFollowsMouse", 0, STYLE_CLICK_TO_FOCUS | STYLE_SLOPPY_FOCUS},
-        {"x CirculateSkipIcon, CirculateSkip", STYLE_CIRCULATE_SKIP_ICON | STYLE_CIRCULATE_SKIP, 0},
+        {"x CirculateSkipIcon, CirculateSkip", STYLE_CIRCULATE_SKIP_ICON | STYLE_CIRCULATE_SKIP,
+         0},
         {"x CirculateHitIcon, CirculateHit", 0, STYLE_CIRCULATE_SKIP_ICON | STYLE_CIRCULATE_SKIP},
         {"x NoTitle, NoHandles, NoIconTitle, NoIcon",
          STYLE_NO_TITLE | STYLE_NO_HANDLES | STYLE_NO_ICON_TITLE | STYLE_NO_ICON, 0},
@@ -177,8 +180,8 @@ TEST_F(StyleTest, IconBox)
         EXPECT_EQ(Last().icon_box[i], want[i]);
 
     // Fewer than four: the error, the values read stay, parsing goes on.
-    EXPECT_EQ(Style("b IconBox 5 6, Sticky"),
-              "Ortzen: in function ProcessNewStyle: <<ERROR>> IconBox style requires 4 arguments!\n");
+    EXPECT_EQ(Style("b IconBox 5 6, Sticky"), "Ortzen: in function ProcessNewStyle: <<ERROR>> "
+                                              "IconBox style requires 4 arguments!\n");
     const int partial[4] = {5, 6, 1024, 768};
     for (int i = 0; i < 4; ++i)
         EXPECT_EQ(Last().icon_box[i], partial[i]);
@@ -211,8 +214,8 @@ TEST_F(StyleTest, UseStyleCopiesAnEarlierEntryByPrefix)
     EXPECT_EQ(copy.shown_buttons, 0x2u);
     EXPECT_EQ(copy.icon_box[3], 4);
 
-    EXPECT_EQ(Style("b UseStyle nosuch, Sticky"),
-              "Ortzen: in function ProcessNewStyle: <<ERROR>> UseStyle: `nosuch' style not found\n");
+    EXPECT_EQ(Style("b UseStyle nosuch, Sticky"), "Ortzen: in function ProcessNewStyle: <<ERROR>> "
+                                                  "UseStyle: `nosuch' style not found\n");
     EXPECT_EQ(Last().name, "b");
     EXPECT_EQ(Last().on_bits, kAlways | STYLE_STICKY);
 }
@@ -225,7 +228,8 @@ TEST_F(StyleTest, LookInListCombinesMatchingEntriesInOrder)
     EXPECT_EQ(none.icon_box[0], -1);
     EXPECT_EQ(none.icon_box[2], 1024);
 
-    Style("XTerm Sticky, Color red/blue, Icon xterm.xpm, BorderWidth 2, NoButton 4, IconBox 0 0 99 99");
+    Style("XTerm Sticky, Color red/blue, Icon xterm.xpm, BorderWidth 2, NoButton 4, IconBox 0 0 "
+          "99 99");
     Style("xterm Slippery, StaysOnTop, ForeColor green, Button 4, NoButton 6");
     Style("x* StartsOnDesk 3, HandleWidth 5, MiniIcon m.xpm");
     Style("Other NoTitle");

@@ -10,17 +10,29 @@ TEST(CleanUtf8, BadBytesAndControls)
     struct Case {
         std::string in, out;
     } const cases[] = {
-        {"Gr\xc3\xbc\xc3\x9f" "e \xe2\x9c\x93", "Gr\xc3\xbc\xc3\x9f" "e \xe2\x9c\x93"},
-        {"\xf0\x9f\x98\x80", "\xf0\x9f\x98\x80"},           // beyond the BMP
-        {"a\xff" "b", "a\xef\xbf\xbd" "b"},                 // no lead byte
-        {"\x80\x80", "\xef\xbf\xbd\xef\xbf\xbd"},           // lone continuations
-        {"\xc3", "\xef\xbf\xbd"},                           // cut short at the end
-        {"\xe2\x9c" "x", "\xef\xbf\xbd\xef\xbf\xbd" "x"},   // cut short inside
-        {"\xc0\xaf", "\xef\xbf\xbd\xef\xbf\xbd"},           // overlong slash
+        {"Gr\xc3\xbc\xc3\x9f"
+         "e \xe2\x9c\x93",
+         "Gr\xc3\xbc\xc3\x9f"
+         "e \xe2\x9c\x93"},
+        {"\xf0\x9f\x98\x80", "\xf0\x9f\x98\x80"},  // beyond the BMP
+        {"a\xff"
+         "b",
+         "a\xef\xbf\xbd"
+         "b"},                                     // no lead byte
+        {"\x80\x80", "\xef\xbf\xbd\xef\xbf\xbd"},  // lone continuations
+        {"\xc3", "\xef\xbf\xbd"},                  // cut short at the end
+        {"\xe2\x9c"
+         "x",
+         "\xef\xbf\xbd\xef\xbf\xbd"
+         "x"},                                                     // cut short inside
+        {"\xc0\xaf", "\xef\xbf\xbd\xef\xbf\xbd"},                  // overlong slash
         {"\xed\xa0\x80", "\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd"},  // surrogate
-        {"\xf4\x90\x80\x80", "\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd"},  // above U+10FFFF
+        {"\xf4\x90\x80\x80",
+         "\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd"},  // above U+10FFFF
         {"tab\there\nnl\x7f", "tab here nl "},
-        {"c1\xc2\x85" "x", "c1 x"},                          // NEL, a C1 control
+        {"c1\xc2\x85"
+         "x",
+         "c1 x"},  // NEL, a C1 control
     };
     for (const auto& c : cases) {
         EXPECT_EQ(CleanUtf8(c.in), c.out) << "input: " << c.in;
@@ -29,7 +41,10 @@ TEST(CleanUtf8, BadBytesAndControls)
 
 TEST(Latin1ToUtf8, EveryByte)
 {
-    EXPECT_EQ(Latin1ToUtf8("Gr\xfc\xdf" "e"), "Gr\xc3\xbc\xc3\x9f" "e");
+    EXPECT_EQ(Latin1ToUtf8("Gr\xfc\xdf"
+                           "e"),
+              "Gr\xc3\xbc\xc3\x9f"
+              "e");
     std::string all;
     for (int b = 1; b < 256; ++b)
         all += static_cast<char>(b);
@@ -58,7 +73,9 @@ TEST(CutUtf8, NeverInsideACharacter)
 
 TEST(DecodeUtf8, BadBytesStandForLatin1)
 {
-    EXPECT_EQ(DecodeUtf8("\xe6\x97\xa5" "x\xe9"), (std::u32string{0x65E5, 'x', 0xE9}));
+    EXPECT_EQ(DecodeUtf8("\xe6\x97\xa5"
+                         "x\xe9"),
+              (std::u32string{0x65E5, 'x', 0xE9}));
     EXPECT_EQ(DecodeUtf8("\xc3"), std::u32string{0xC3});
 }
 

@@ -81,7 +81,7 @@ struct Packet {
     uint32_t type = 0;  // one PacketType bit
     uint32_t time = 0;  // X server time of the last event Ortzen had seen
     std::vector<uint32_t> body;
-    Record record;      // the body decoded by type
+    Record record;  // the body decoded by type
 };
 
 // Decodes a packet's body by its type (missing words read as 0).
@@ -89,11 +89,11 @@ Record Decode(uint32_t type, const std::vector<uint32_t>& body);
 
 // What Ortzen started the module with.
 struct ModuleArgs {
-    std::string program;      // argv[0], the full path
-    unsigned serial = 0;      // argv[1]
-    std::string config_file;  // argv[3]: the file last read, or "none"
-    uint32_t window = 0;      // argv[4]: the window the Module command ran for, or 0
-    uint32_t context = 0;     // argv[5]: its context bits
+    std::string program;             // argv[0], the full path
+    unsigned serial = 0;             // argv[1]
+    std::string config_file;         // argv[3]: the file last read, or "none"
+    uint32_t window = 0;             // argv[4]: the window the Module command ran for, or 0
+    uint32_t context = 0;            // argv[5]: its context bits
     std::vector<std::string> extra;  // argv[6...]: the Module line's own arguments
 };
 
