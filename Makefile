@@ -35,6 +35,7 @@ check: build
 
 test: build build-asan
 	@./scripts/check-grabs.sh
+	@./scripts/check-format.sh
 	@./scripts/check-tidy.sh $(BUILD)
 	@./scripts/test.sh $(BUILD) $(ASAN_BUILD)
 

@@ -49,6 +49,11 @@ CHECK_FORMAT = os.path.join(SOURCE_DIR, "scripts", "check-format.sh")
 CHECK_TIDY = os.path.join(SOURCE_DIR, "scripts", "check-tidy.sh")
 
 
+def test_format_check_passes_on_the_tree():
+    r = subprocess.run([CHECK_FORMAT, SOURCE_DIR], capture_output=True, text=True, timeout=120)
+    assert r.returncode == 0, r.stdout + r.stderr
+
+
 def test_format_check_names_each_file_that_differs(tmp_path):
     shutil.copy(os.path.join(SOURCE_DIR, ".clang-format"), tmp_path)
     (tmp_path / "src").mkdir()
