@@ -59,8 +59,12 @@ void ForgetWindow(ManagedWindow* t, Forget what)
     if (what == Forget::Shown)
         return;
 
+    // A hand-over to t that waits for a time stamp goes on to t's
+    // successor: in a burst the focused window's successor may go before
+    // any event with a time stamp comes, and the focus would be left on
+    // the root, with no window to give it.
     if (FocusOnNextTimeStamp == t)
-        FocusOnNextTimeStamp = nullptr;
+        FocusOnNextTimeStamp = t->next;
     if (Scr.Ungrabbed == t)
         Scr.Ungrabbed = nullptr;
     if (Scr.pushed_window == t)
