@@ -28,6 +28,7 @@
 
 static bool IsClickToFocus(const ManagedWindow* t) { return t && (t->flags & IS_CLICK_TO_FOCUS); }
 static void ReturnToRoot(ManagedWindow* t, int x, int y, bool restart);
+static QueuedEnd EndQueued(const ManagedWindow* t, uint32_t flags);
 
 void HandleMapRequest() { HandleMapRequestKeepRaised(None); }
 
@@ -82,6 +83,40 @@ void HandleMapRequestKeepRaised(Window keep_raised)
         KeepOnTop();
 }
 
+// Takes the focus the way SetFocus would and gets it without fail: on this
+// desk, not iconified, not refusing input, one screen.
+static bool TakesFocusPlainly(const ManagedWindow* t)
+{
+    const bool refuses = t->wm_hints && (t->wm_hints->flags & InputHint) && !t->wm_hints->input;
+    return Scr.NumberOfScreens <= 1 && t->desk == Scr.CurrentDesk && !(t->flags & IS_ICONIFIED) &&
+           (!refuses || (t->flags & IS_LENIENT));
+}
+
+// In a burst of maps that a burst of releases follows, each map would give
+// its window the focus only for the next map to take it away again, and
+// the window is going anyway. Both hold when the next event is the map of
+// another click-to-focus window that takes the focus plainly, with nothing
+// in between to see who has it, and this window's unmap or destruction is
+// queued already. The focus, the grabs and the window list then end as
+// they would; the going client misses a WM_TAKE_FOCUS and a focus in and
+// out, and no FocusIn of it comes back (it is dropped as the next one
+// arrives when both are queued together). See HACKING.md, 'How Ortzen works'.
+static bool FocusPassesOnAtOnce(const ManagedWindow* t)
+{
+    if (!TakesFocusPlainly(t) || XQLength(dpy) == 0)
+        return false;
+    XEvent next;
+    XPeekEvent(dpy, &next);
+    if (next.type != MapNotify || next.xmap.event != next.xmap.window)
+        return false;
+    const ManagedWindow* successor = FindWindowRecord(next.xmap.window);
+    if (!successor || successor == t || successor->client_window != next.xmap.window ||
+        !IsClickToFocus(successor) || !TakesFocusPlainly(successor))
+        return false;
+    const uint32_t after_map = (t->flags | IS_MAPPED) & ~IS_ICONIFIED;
+    return EndQueued(t, after_map) == QueuedEnd::Released;
+}
+
 void HandleMapNotify()
 {
     const XMapEvent& ev = Event.xmap;
@@ -105,8 +140,12 @@ void HandleMapNotify()
             XMapWindow(dpy, Tmp_win->frame_window.get());
         Broadcast((Tmp_win->flags & IS_ICONIFIED) ? WindowDeiconified : WindowMapped,
                   {Tmp_win->client_window, Tmp_win->frame_window.get(), RecordId(Tmp_win)});
-        if (IsClickToFocus(Tmp_win) && Scr.Focus && IsClickToFocus(Scr.Focus))
-            SetFocus(Tmp_win->client_window, Tmp_win, true);
+        if (IsClickToFocus(Tmp_win) && Scr.Focus && IsClickToFocus(Scr.Focus)) {
+            if (FocusPassesOnAtOnce(Tmp_win))
+                PassFocusOver(Tmp_win);
+            else
+                SetFocus(Tmp_win->client_window, Tmp_win, true);
+        }
         // Nothing else would draw a frame that is only a thin border.
         if (!(Tmp_win->flags & (HAS_TITLE | HAS_HANDLES)) && Tmp_win->handle_width <= 1)
             SetBorder(Tmp_win, false, true, Tmp_win->frame_window.get());
@@ -168,22 +207,24 @@ void HandleUnmapNotify()
 
 void HandleDestroyNotify() { Destroy(Tmp_win); }
 
-QueuedEnd GestureEndQueued(const ManagedWindow* t)
+// flags: t's flags as they will be when the queued events are handled.
+static QueuedEnd EndQueued(const ManagedWindow* t, uint32_t flags)
 {
     struct Scan {
         const ManagedWindow* t;
+        uint32_t flags;
         QueuedEnd found = QueuedEnd::Nothing;
-    } scan{t};
+    } scan{t, flags};
     // The same events HandleDestroyNotify and HandleUnmapNotify release on
     // (WithdrawsIcon spelt out: a predicate makes no Xlib calls), and the
     // client's cancel of a move or resize; one walk of the queue for both.
     auto ends = [](Display*, XEvent* e, XPointer arg) -> Bool {
         Scan& s = *reinterpret_cast<Scan*>(arg);
         const Window client = s.t->client_window;
-        const bool iconified = s.t->flags & IS_ICONIFIED;
+        const bool iconified = s.flags & IS_ICONIFIED;
         if ((e->type == DestroyNotify && e->xdestroywindow.window == client) ||
             (e->type == UnmapNotify && e->xunmap.window == client &&
-             (s.t->flags & (IS_MAPPED | IS_ICONIFIED)) &&
+             (s.flags & (IS_MAPPED | IS_ICONIFIED)) &&
              (e->xunmap.event == client ||
               (e->xunmap.send_event && e->xunmap.event == Scr.Root && iconified))))
             s.found = QueuedEnd::Released;
@@ -195,6 +236,8 @@ QueuedEnd GestureEndQueued(const ManagedWindow* t)
     XCheckIfEvent(dpy, &unused, ends, reinterpret_cast<XPointer>(&scan));
     return scan.found;
 }
+
+QueuedEnd GestureEndQueued(const ManagedWindow* t) { return EndQueued(t, t->flags); }
 
 bool ReleaseQueued(const ManagedWindow* t) { return GestureEndQueued(t) == QueuedEnd::Released; }
 

@@ -155,6 +155,13 @@ void SetFocus(Window w, ManagedWindow* Fw, bool by_pointer)
     XFlush(dpy);
 }
 
+void PassFocusOver(ManagedWindow* t)
+{
+    if (t != Scr.Focus)
+        MoveToFrontOfList(t);
+    Scr.Focus = t;
+}
+
 void send_clientmessage(Window w, Atom a, Time timestamp)
 {
     XEvent ev{};

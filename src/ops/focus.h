@@ -14,6 +14,11 @@ struct ManagedWindow;
 // holds the focus. by_pointer moves the record to the front of the window
 // list.
 void SetFocus(Window w, ManagedWindow* tmp_win, bool by_pointer);
+// What SetFocus leaves in the window list and the focus record for t, with
+// nothing sent to the server: for a focus change that the next one
+// overrides at once (core/lifecycle.cc, HandleMapNotify). The grabs stay
+// with the window that has the focus now, as the next SetFocus expects.
+void PassFocusOver(ManagedWindow* t);
 
 // Focuses the window; with go_there also moves to its desk and page, raises
 // it and brings a frame lying wholly off the screen to (0, 0).

@@ -161,28 +161,37 @@ def test_map_burst_focuses_the_last_window_and_grabs_the_others(session, burst):
 
 
 # (windows, released in this order, how): the focused window last or first,
-# the windows after it in the list released before it, or not focused. A
-# destruction that the server has carried out before Ortzen looks at the
-# unmap leaves the record in the list until its DestroyNotify, so the
-# focused window's successor is kept where windows are destroyed.
+# the windows after it in the list released before it, or not focused; the
+# focused window's successors released right after it. A destruction that
+# the server has carried out before Ortzen looks at the unmap leaves the
+# record in the list until its DestroyNotify, so the focused window's
+# successor is kept where windows are destroyed alone.
 CASES = {
     "focused-last": (10, [1, 3, 5, 7, 9], "unmap+destroy"),
     "focused-first": (10, [9, 7, 5, 3, 1], "unmap+destroy"),
     "focused-first-destroyed": (10, [9, 7, 5, 3, 1], "destroy"),
+    "focused-then-its-successors": (10, [9, 8, 7, 2], "unmap+destroy"),
+    "focused-then-its-successors-withdrawn": (10, [9, 8, 7, 2], "withdraw"),
     "all-but-the-first-withdrawn": (8, [1, 2, 3, 4, 5, 6, 7], "withdraw"),
     "unfocused-only": (8, [0, 2, 4, 6], "unmap+destroy"),
     "unfocused-withdrawn": (8, [6, 4, 2, 0], "withdraw"),
 }
+# When the releases come: once Ortzen has handled the whole map burst, or
+# as soon as every window is framed, while the notifications of the maps
+# (each a focus change) still wait in its queue ahead of the releases.
+WHEN = ["settled", "framed"]
 
 
+@pytest.mark.parametrize("when", WHEN)
 @pytest.mark.parametrize("case", CASES, ids=list(CASES))
-def test_release_burst_leaves_focus_grabs_stacking_and_packets(session, burst, case):
+def test_release_burst_leaves_focus_grabs_stacking_and_packets(session, burst, case, when):
     n, released, how = CASES[case]
     mod = session.module()
     session.start_wm(config="")
     b = burst(n)
     wait_for(lambda: framed(session, b.wins), what="every window framed")
-    wait_for(lambda: settled(session, mod, b.wins[-1]), what="last window focused")
+    if when == "settled":
+        wait_for(lambda: settled(session, mod, b.wins[-1]), what="last window focused")
     before = stacking(session)
     frames = {w.id: frame_of(session, w).id for w in b.wins}
     since = len(mod.packets())
@@ -193,12 +202,11 @@ def test_release_burst_leaves_focus_grabs_stacking_and_packets(session, burst, c
     wait_for(lambda: len(mod.packets(P.WindowDestroyed)) == len(released),
              what="every release announced")
 
-    # The focus goes to the window after the focused one in the window list
-    # (newest focus first), which the burst left; else it stays.
+    # The focus goes to the first window after the focused one in the
+    # window list (newest focus first) that the burst left; else it stays.
     if n - 1 in released:
         order = list(reversed(range(n)))
-        nxt = next(i for i in order[order.index(n - 1) + 1:]
-                   if i not in released[:released.index(n - 1) + 1])
+        nxt = next(i for i in order[order.index(n - 1) + 1:] if i not in released)
         focus = b.wins[nxt]
         # The hand-over happens at the next event with a time stamp: a
         # property change of a kept window is one.
