@@ -50,10 +50,41 @@ std::vector<std::pair<Window, Window>> reparents_read;
 // at least as many as wait there, so at 0 there is nothing to look for.
 int queued_focus_ins = 0;
 
+// A FocusIn that waits in the queue, found by the last walk; valid while its
+// queue serial is the one noted (Xlib zeroes it on taking the entry off).
+_XQEvent* waiting_focus_in = nullptr;
+unsigned long waiting_focus_in_serial = 0;
+
+_XQEvent* WaitingFocusIn(Display* d)
+{
+    if (waiting_focus_in && waiting_focus_in->qserial_num == waiting_focus_in_serial &&
+        waiting_focus_in->event.type == FocusIn)
+        return waiting_focus_in;
+    waiting_focus_in = nullptr;
+    if (queued_focus_ins == 0)
+        return nullptr;
+    for (_XQEvent* q = d->head; q; q = q->next) {
+        if (q->event.type == FocusIn) {
+            waiting_focus_in = q;
+            waiting_focus_in_serial = q->qserial_num;
+            return q;
+        }
+    }
+    return nullptr;
+}
+
+// HandleFocusIn acts on the newest FocusIn read when it meets the first one
+// queued, and takes the others off: so a newer one can take the place of
+// one that waits instead of queueing. A burst of new windows then keeps one
+// entry, not one per window.
 Bool CountFocusIn(Display* d, XEvent* event, xEvent* wire)
 {
     if (!default_focus_in(d, event, wire))
         return False;
+    if (_XQEvent* waiting = WaitingFocusIn(d)) {
+        waiting->event = *event;
+        return False;
+    }
     ++queued_focus_ins;
     return True;
 }
