@@ -500,6 +500,8 @@ ManagedWindow* AddWindow(Window w)
     auto t = std::make_unique<ManagedWindow>();
     t->flags = 0;
     t->client_window = w;
+    // A destroyed window's id may come back as a new window.
+    ForgetDestroyRead(w);
 
     // Events first: every property read below is then either current or
     // followed by a PropertyNotify, so nothing needs reading twice.

@@ -45,6 +45,9 @@ std::vector<Window> taken_clients;
 // (window, new parent) of the clients' ReparentNotify events read and not
 // yet looked at, in the order they came.
 std::vector<std::pair<Window, Window>> reparents_read;
+// Windows whose own DestroyNotify has been read and not yet handled: the
+// server has destroyed them already, so any request on them would fail.
+std::vector<Window> destroys_read;
 
 // FocusIn events that entered the queue since it was last cleared of them:
 // at least as many as wait there, so at 0 there is nothing to look for.
@@ -106,6 +109,9 @@ Bool ConvertRootCopy(Display* d, XEvent* event, xEvent* wire)
     if (!default_conversion[type](d, event, wire))
         return False;
     const XAnyEvent& any = event->xany;
+    if (type == DestroyNotify && !any.send_event &&
+        event->xdestroywindow.window == event->xdestroywindow.event)
+        destroys_read.push_back(event->xdestroywindow.window);
     if (any.window != Scr.Root || any.send_event)
         return True;
     switch (type) {
@@ -223,6 +229,21 @@ bool ClientTaken(Window client)
 }
 
 void ForgetTakenClient(Window client) { std::erase(taken_clients, client); }
+
+bool DestroyRead(Window w)
+{
+    return std::find(destroys_read.begin(), destroys_read.end(), w) != destroys_read.end();
+}
+
+void ForgetDestroyRead(Window w)
+{
+    // Order does not matter; a burst handles them from the front.
+    auto it = std::find(destroys_read.begin(), destroys_read.end(), w);
+    if (it == destroys_read.end())
+        return;
+    *it = destroys_read.back();
+    destroys_read.pop_back();
+}
 
 void DropUnhandledStructureEvents()
 {

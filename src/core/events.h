@@ -33,6 +33,11 @@ Window TakeQueuedFocusIns();
 bool ClientTaken(Window client);
 void ForgetTakenClient(Window client);
 void TakeReparents();
+// Whether w's own DestroyNotify has been read and not yet handled: w is gone
+// at the server, and every request on it would only come back as an error.
+// HandleDestroyNotify drops the note, and so does a new capture of the id.
+bool DestroyRead(Window w);
+void ForgetDestroyRead(Window w);
 // Returns true with a new event in *event; false when it only served modules.
 bool My_XNextEvent(Display* d, XEvent* event);
 void DispatchEvent();

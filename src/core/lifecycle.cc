@@ -167,6 +167,30 @@ static bool WithdrawsIcon(const XUnmapEvent& ev)
     return t && t->client_window == ev.window && (t->flags & IS_ICONIFIED);
 }
 
+// The withdrawal of t's client, whose UnmapNotify is being handled, before
+// its record goes.
+static void GiveBackClient(ManagedWindow* t, Window client)
+{
+    // No question to the server. Whether somebody else has reparented the
+    // client shows in the ReparentNotify that follows its unmap (noted by
+    // the event filter, ClientTaken). Whether it still exists does not
+    // matter: the requests below fail on a client that is gone, and those
+    // errors are ignored; its DestroyNotify then finds no record. Asking
+    // was a round trip for every window released.
+    SetMapStateProp(t, WithdrawnState);
+    if (ClientTaken(client)) {
+        if (t->old_border_width)
+            XSetWindowBorderWidth(dpy, client, static_cast<unsigned>(t->old_border_width));
+        if (!(t->flags & HAS_NO_ICON) && t->wm_hints && (t->wm_hints->flags & IconWindowHint))
+            XUnmapWindow(dpy, t->wm_hints->icon_window);
+    } else {
+        // It always sits at (0, 0) of its parent.
+        ReturnToRoot(t, 0, 0, false);
+    }
+    XRemoveFromSaveSet(dpy, client);
+    XSelectInput(dpy, client, NoEventMask);
+}
+
 // See HACKING.md, 'Pointers to a record that must be cleared'.
 void HandleUnmapNotify()
 {
@@ -182,30 +206,25 @@ void HandleUnmapNotify()
     if (!(t->flags & (IS_MAPPED | IS_ICONIFIED)))
         return;  // an unmap we caused ourselves
 
-    ServerGrab grab;
-    // No question to the server. Whether somebody else has reparented the
-    // client shows in the ReparentNotify that follows its unmap (noted by
-    // the event filter, ClientTaken). Whether it still exists does not
-    // matter: the requests below fail on a client that is gone, and those
-    // errors are ignored; its DestroyNotify then finds no record. Asking
-    // was a round trip for every window released.
-    SetMapStateProp(t, WithdrawnState);
-    if (ClientTaken(ev.window)) {
-        if (t->old_border_width)
-            XSetWindowBorderWidth(dpy, ev.window, static_cast<unsigned>(t->old_border_width));
-        if (!(t->flags & HAS_NO_ICON) && t->wm_hints && (t->wm_hints->flags & IconWindowHint))
-            XUnmapWindow(dpy, t->wm_hints->icon_window);
-    } else {
-        // It always sits at (0, 0) of its parent.
-        ReturnToRoot(t, 0, 0, false);
+    {
+        ServerGrab grab;
+        // A client whose DestroyNotify has been read is gone at the server:
+        // each request on it would fail, change nothing, and come back as
+        // an error for Xlib to read and the handler to look at.
+        if (!DestroyRead(ev.window))
+            GiveBackClient(t, ev.window);
+        Destroy(t);
     }
-    XRemoveFromSaveSet(dpy, ev.window);
-    XSelectInput(dpy, ev.window, NoEventMask);
-    Destroy(t);
+    // After the ungrab, which would otherwise wait in the buffer while the
+    // server stays grabbed.
     XFlush(dpy);
 }
 
-void HandleDestroyNotify() { Destroy(Tmp_win); }
+void HandleDestroyNotify()
+{
+    ForgetDestroyRead(Event.xdestroywindow.window);
+    Destroy(Tmp_win);
+}
 
 // flags: t's flags as they will be when the queued events are handled.
 static QueuedEnd EndQueued(const ManagedWindow* t, uint32_t flags)
@@ -335,7 +354,8 @@ void HandlePropertyNotify()
                       atom == XA_WM_HINTS || atom == XA_WM_NORMAL_HINTS ||
                       atom == _XA_WM_PROTOCOLS || atom == _XA_WM_COLORMAP_WINDOWS ||
                       (atom == _XA_WM_STATE && IsClickToFocus(t) && Scr.Focus == t);
-    if (!acts)
+    // A client whose DestroyNotify is read already would fail the read.
+    if (!acts || DestroyRead(t->client_window))
         return;
     Window root;
     int gx, gy;

@@ -137,8 +137,13 @@ void SetFocus(Window w, ManagedWindow* Fw, bool by_pointer)
     if (Fw && (Fw->flags & IS_ICONIFIED) && Fw->icon_window)
         w = Fw->icon_window;
 
+    // A client whose DestroyNotify is read already is gone at the server:
+    // the focus request and WM_TAKE_FOCUS would fail and leave the focus
+    // where it is, so they are not sent.
+    const bool gone = Fw && DestroyRead(w);
     if ((Fw && (Fw->flags & IS_LENIENT)) || !RefusesInput(Fw)) {
-        XSetInputFocus(dpy, w, RevertToParent, FocusTime(w));
+        if (!gone)
+            XSetInputFocus(dpy, w, RevertToParent, FocusTime(w));
         Scr.Focus = Fw;
         Scr.UnknownWinFocused = None;
     } else if (!(Scr.Focus && Scr.Focus->desk == Scr.CurrentDesk)) {
@@ -147,7 +152,7 @@ void SetFocus(Window w, ManagedWindow* Fw, bool by_pointer)
         Scr.Focus = nullptr;
     }
 
-    if (Fw && (Fw->flags & HAS_TAKE_FOCUS))
+    if (Fw && (Fw->flags & HAS_TAKE_FOCUS) && !gone)
         send_clientmessage(w, _XA_WM_TAKE_FOCUS, lastTimestamp);
     // No wait for the server: nothing here needs its answer, and what
     // follows reaches it after these requests. A wait per focus change was

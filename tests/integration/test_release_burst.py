@@ -3,8 +3,12 @@ application does it: what clients, a second X client and the modules see
 afterwards (focus, the focus-click grabs, stacking, the packets and their
 order) must be what handling the events one by one gives."""
 
+import signal
+import threading
+
 import pytest
 from Xlib import X, Xatom, error as xerror
+from Xlib.ext import record
 
 from capture_helpers import program_placed
 from conftest import P, wait_for
@@ -178,8 +182,61 @@ CASES = {
 }
 # When the releases come: once Ortzen has handled the whole map burst, or
 # as soon as every window is framed, while the notifications of the maps
-# (each a focus change) still wait in its queue ahead of the releases.
-WHEN = ["settled", "framed"]
+# (each a focus change) still wait in its queue ahead of the releases; and
+# each of those with Ortzen stopped while the server carries out the whole
+# burst, so that the DestroyNotify events are read with the unmaps, before
+# any of them is handled.
+WHEN = ["settled", "framed", "settled-stopped", "framed-stopped"]
+
+
+class BadWindowWatcher:
+    """Counts the BadWindow errors the server sends to any client (seen
+    through the RECORD extension): the requests made on windows gone."""
+
+    def __init__(self, xserver):
+        self.ctl = xserver.connect()
+        self.data = xserver.connect()
+        self.ctx = self.ctl.record_create_context(0, [record.AllClients], [{
+            "core_requests": (0, 0), "core_replies": (0, 0),
+            "ext_requests": (0, 0, 0, 0), "ext_replies": (0, 0, 0, 0),
+            "delivered_events": (0, 0), "device_events": (0, 0),
+            "errors": (X.BadWindow, X.BadWindow),
+            "client_started": False, "client_died": False}])
+        self.ctl.sync()
+        self.opcodes = []
+        self._lock = threading.Lock()
+        self._started = threading.Event()
+        self._thread = threading.Thread(target=self._run, daemon=True)
+        self._thread.start()
+        assert self._started.wait(10), "recording did not start"
+
+    def _run(self):
+        self.data.record_enable_context(self.ctx, self._got)
+
+    def _got(self, reply):
+        if reply.category == record.StartOfData:
+            self._started.set()
+        elif reply.category == record.FromServer:
+            data = bytes(reply.data)
+            for at in range(0, len(data) - 31, 32):
+                if data[at] == 0 and data[at + 1] == X.BadWindow:
+                    with self._lock:
+                        self.opcodes.append(data[at + 10])
+
+    def seen(self):
+        """The major opcodes of the failed requests so far; a round trip
+        makes the server pass on what it recorded before it."""
+        self.ctl.sync()
+        with self._lock:
+            return list(self.opcodes)
+
+    def close(self):
+        self.ctl.record_disable_context(self.ctx)
+        self.ctl.sync()
+        self._thread.join(10)
+        self.ctl.record_free_context(self.ctx)
+        self.ctl.close()
+        self.data.close()
 
 
 @pytest.mark.parametrize("when", WHEN)
@@ -187,16 +244,23 @@ WHEN = ["settled", "framed"]
 def test_release_burst_leaves_focus_grabs_stacking_and_packets(session, burst, case, when):
     n, released, how = CASES[case]
     mod = session.module()
-    session.start_wm(config="")
+    wm = session.start_wm(config="")
     b = burst(n)
     wait_for(lambda: framed(session, b.wins), what="every window framed")
-    if when == "settled":
+    if when.startswith("settled"):
         wait_for(lambda: settled(session, mod, b.wins[-1]), what="last window focused")
     before = stacking(session)
     frames = {w.id: frame_of(session, w).id for w in b.wins}
     since = len(mod.packets())
 
+    stopped = when.endswith("stopped")
+    errors = BadWindowWatcher(session.xserver) if stopped else None
+    if stopped:
+        wm.signal(signal.SIGSTOP)
     b.release(released, how)
+    if stopped:
+        b.conn.sync()
+        wm.signal(signal.SIGCONT)
     gone = [b.wins[i] for i in released]
     kept = [w for i, w in enumerate(b.wins) if i not in released]
     wait_for(lambda: len(mod.packets(P.WindowDestroyed)) == len(released),
@@ -230,6 +294,13 @@ def test_release_burst_leaves_focus_grabs_stacking_and_packets(session, burst, c
         [f for f in before if f not in {frames[w.id] for w in gone}]
     if how == "withdraw":
         assert all(w.id in now and w.get_attributes().map_state == X.IsUnmapped for w in gone)
+    if stopped:
+        # Every destruction was read before its unmap was handled: nothing
+        # was asked of a window that is gone.
+        try:
+            assert errors.seen() == []
+        finally:
+            errors.close()
 
 
 def wm_state(session, win):
