@@ -59,16 +59,9 @@ class Client:
 
     def frame(self):
         """The child of the root that holds this window, when reparented."""
-        root = self.session.conn.screen().root
         w = self.session.conn.create_resource_object("window", self.win.id)
-        parent = w.query_tree().parent
-        if parent.id == root.id:
-            return None
-        while True:
-            up = parent.query_tree().parent
-            if up.id == root.id:
-                return parent
-            parent = up
+        top = self.session.frame_of(w)
+        return None if top.id == w.id else top
 
     def point(self, dx, dy):
         """Root coordinates of a point of the client window."""

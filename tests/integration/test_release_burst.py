@@ -74,19 +74,12 @@ def burst(session):
 
 def frame_of(session, win):
     """The child of the root that holds the client window, or None."""
-    root = session.conn.screen().root
     w = session.conn.create_resource_object("window", win.id)
     try:
-        parent = w.query_tree().parent
+        top = session.frame_of(w)
     except xerror.XError:
         return None
-    if parent.id == root.id:
-        return None
-    while True:
-        up = parent.query_tree().parent
-        if up.id == root.id:
-            return parent
-        parent = up
+    return None if top.id == w.id else top
 
 
 def framed(session, wins):
