@@ -144,9 +144,12 @@ void SetupFrame(ManagedWindow* t, int x, int y, int w, int h, bool send_configur
     if (ShapesSupported && resized && t->is_shaped)
         SetShape(t, w);
 
-    // No wait for the server before the ConfigureNotify and the packet: the
-    // server carries the synthetic event out after the changes above, and
-    // nothing here needs an answer.
+    // The frame's new place is in effect at the server before a module hears
+    // of it: a module that asks the server after the packet (or after the
+    // CommandDone of a Move or Maximize) must find it there. Capture at
+    // start-up runs without waiting each time.
+    if (!PPosOverride)
+        SyncIfPending();
 
     if (send_configure) {
         XEvent client_event{};
