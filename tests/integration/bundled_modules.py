@@ -18,25 +18,14 @@ STYLES = "".join(
     for name in ("OrtzenPager", "OrtzenTasks"))
 
 def find_by_class(session, res_name, mapped=True):
-    """Polls for the top-level client window whose WM_CLASS resource name is
+    """Polls for the client window whose WM_CLASS resource name is
     res_name; returns it."""
 
-    def search():
-        stack = [session.conn.screen().root]
-        while stack:
-            w = stack.pop()
-            try:
-                cls = w.get_wm_class()
-                if cls and cls[0] == res_name:
-                    if not mapped or w.get_attributes().map_state == X.IsViewable:
-                        return w
-                    continue
-                stack.extend(w.query_tree().children)
-            except xerror.XError:
-                continue
-        return None
+    def match(w):
+        cls = w.get_wm_class()
+        return bool(cls) and cls[0] == res_name
 
-    return wait_for(search, what=f"the window of {res_name}")
+    return session.find_window(match, mapped, f"the window of {res_name}")
 
 
 def mapped_children(win):

@@ -287,31 +287,28 @@ class Ortzen:
 # ---------------------------------------------------------------- the bell
 
 
-class BellWatcher:
-    """Counts the Bell requests clients send to the server (seen through the
-    RECORD extension), with their volume percentages. Ortzen rings the bell
-    where it refuses a command."""
+class RecordWatcher:
+    """Watches what the server records of every client (the RECORD
+    extension) for the ranges given, on a thread of its own; a subclass
+    takes each recorded block in `taken(category, data)`."""
 
-    X_Bell = 104
-
-    def __init__(self, xserver):
+    def __init__(self, xserver, **ranges):
         from Xlib.ext import record
         self._record = record
         self.ctl = xserver.connect()
         self.data = xserver.connect()
-        self.ctx = self.ctl.record_create_context(0, [record.AllClients], [{
-            "core_requests": (self.X_Bell, self.X_Bell), "core_replies": (0, 0),
-            "ext_requests": (0, 0, 0, 0), "ext_replies": (0, 0, 0, 0),
-            "delivered_events": (0, 0), "device_events": (0, 0), "errors": (0, 0),
-            "client_started": False, "client_died": False}])
+        wanted = {"core_requests": (0, 0), "core_replies": (0, 0),
+                  "ext_requests": (0, 0, 0, 0), "ext_replies": (0, 0, 0, 0),
+                  "delivered_events": (0, 0), "device_events": (0, 0), "errors": (0, 0),
+                  "client_started": False, "client_died": False}
+        wanted.update(ranges)
+        self.ctx = self.ctl.record_create_context(0, [record.AllClients], [wanted])
         self.ctl.sync()
-        self.volumes = []
-        self._cond = threading.Condition()
         self._started = threading.Event()
         self._thread = threading.Thread(target=self._run, daemon=True)
         self._thread.start()
-        # Requests sent before recording began are not seen: wait for it.
-        self._started.wait(TIMEOUT)
+        # What clients sent before recording began is not seen: wait for it.
+        assert self._started.wait(TIMEOUT), "recording did not start"
 
     def _run(self):
         self.data.record_enable_context(self.ctx, self._got)
@@ -319,10 +316,47 @@ class BellWatcher:
     def _got(self, reply):
         if reply.category == self._record.StartOfData:
             self._started.set()
+        else:
+            self.taken(reply.category, bytes(reply.data))
+
+    def taken(self, category, data):
+        raise NotImplementedError
+
+    def _flush(self):
+        """The server passes recorded data on only when it next writes to
+        some client; a round trip makes it write, and what it recorded
+        before the reply comes on the data connection ahead of the reply."""
+        self.ctl.sync()
+
+    def close(self):
+        try:
+            self.ctl.record_disable_context(self.ctx)
+            self.ctl.sync()
+            self._thread.join(TIMEOUT)
+            self.ctl.record_free_context(self.ctx)
+            self.ctl.sync()
+        finally:
+            for d in (self.ctl, self.data):
+                try:
+                    d.close()
+                except Exception:
+                    pass
+
+
+class BellWatcher(RecordWatcher):
+    """Counts the Bell requests clients send to the server, with their
+    volume percentages. Ortzen rings the bell where it refuses a command."""
+
+    X_Bell = 104
+
+    def __init__(self, xserver):
+        self.volumes = []
+        self._cond = threading.Condition()
+        super().__init__(xserver, core_requests=(self.X_Bell, self.X_Bell))
+
+    def taken(self, category, data):
+        if category != self._record.FromClient:
             return
-        if reply.category != self._record.FromClient:
-            return
-        data = bytes(reply.data)
         while len(data) >= 4:
             opcode, percent, length = struct.unpack("=BbH", data[:4])
             if opcode == self.X_Bell:
@@ -330,12 +364,6 @@ class BellWatcher:
                     self.volumes.append(percent)
                     self._cond.notify_all()
             data = data[max(4, 4 * length):]
-
-    def _flush(self):
-        """The server passes recorded requests on only when it next writes
-        to some client; a round trip makes it write, and what it recorded
-        before the reply comes on the data connection ahead of the reply."""
-        self.ctl.sync()
 
     def count(self):
         """The bells rung so far (those the server received before now)."""
@@ -355,20 +383,6 @@ class BellWatcher:
                 if left <= 0:
                     raise AssertionError(f"timed out waiting for bell {n}; rang {len(self.volumes)}")
                 self._cond.wait(min(left, 0.2))
-
-    def close(self):
-        try:
-            self.ctl.record_disable_context(self.ctx)
-            self.ctl.sync()
-            self._thread.join(TIMEOUT)
-            self.ctl.record_free_context(self.ctx)
-            self.ctl.sync()
-        finally:
-            for d in (self.ctl, self.data):
-                try:
-                    d.close()
-                except Exception:
-                    pass
 
 
 @pytest.fixture
@@ -759,26 +773,33 @@ class Session:
     def top_level_windows(self):
         return self.conn.screen().root.query_tree().children
 
-    def find_client(self, name_or_class, mapped=True):
-        """Polls for a window whose WM_NAME or WM_CLASS contains the text,
-        anywhere in the tree; returns it."""
+    def find_window(self, match, mapped=True, what="a window"):
+        """Polls for a window anywhere in the tree for which match(window)
+        holds (and that is mapped, unless mapped is false); returns it."""
 
         def search():
             stack = [self.conn.screen().root]
             while stack:
                 w = stack.pop()
                 try:
-                    name = w.get_wm_name()
-                    cls = w.get_wm_class()
-                    if (name and name_or_class in str(name)) or (cls and name_or_class in cls):
-                        if not mapped or w.get_attributes().map_state == X.IsViewable:
-                            return w
+                    if match(w) and (not mapped or
+                                     w.get_attributes().map_state == X.IsViewable):
+                        return w
                     stack.extend(w.query_tree().children)
                 except xerror.XError:
                     continue
             return None
 
-        return wait_for(search, what=f"client window {name_or_class}")
+        return wait_for(search, what=what)
+
+    def find_client(self, name_or_class, mapped=True):
+        """Polls for a window whose WM_NAME or WM_CLASS contains the text."""
+
+        def match(w):
+            name, cls = w.get_wm_name(), w.get_wm_class()
+            return bool((name and name_or_class in str(name)) or (cls and name_or_class in cls))
+
+        return self.find_window(match, mapped, f"client window {name_or_class}")
 
     def frame_of(self, window):
         """The top-level ancestor of a window (its frame once managed), or

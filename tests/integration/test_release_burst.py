@@ -11,7 +11,7 @@ from Xlib import X, Xatom, error as xerror
 from Xlib.ext import record
 
 from capture_helpers import program_placed
-from conftest import P, wait_for
+from conftest import P, RecordWatcher, wait_for
 
 # Packets that name a window in their first word.
 WINDOW_PACKETS = {P.WindowAdded, P.WindowRaised, P.WindowLowered, P.WindowConfigured,
@@ -182,54 +182,28 @@ CASES = {
 WHEN = ["settled", "framed", "settled-stopped", "framed-stopped"]
 
 
-class BadWindowWatcher:
-    """Counts the BadWindow errors the server sends to any client (seen
-    through the RECORD extension): the requests made on windows gone."""
+class BadWindowWatcher(RecordWatcher):
+    """Counts the BadWindow errors the server sends to any client: the
+    requests made on windows gone."""
 
     def __init__(self, xserver):
-        self.ctl = xserver.connect()
-        self.data = xserver.connect()
-        self.ctx = self.ctl.record_create_context(0, [record.AllClients], [{
-            "core_requests": (0, 0), "core_replies": (0, 0),
-            "ext_requests": (0, 0, 0, 0), "ext_replies": (0, 0, 0, 0),
-            "delivered_events": (0, 0), "device_events": (0, 0),
-            "errors": (X.BadWindow, X.BadWindow),
-            "client_started": False, "client_died": False}])
-        self.ctl.sync()
         self.opcodes = []
         self._lock = threading.Lock()
-        self._started = threading.Event()
-        self._thread = threading.Thread(target=self._run, daemon=True)
-        self._thread.start()
-        assert self._started.wait(10), "recording did not start"
+        super().__init__(xserver, errors=(X.BadWindow, X.BadWindow))
 
-    def _run(self):
-        self.data.record_enable_context(self.ctx, self._got)
-
-    def _got(self, reply):
-        if reply.category == record.StartOfData:
-            self._started.set()
-        elif reply.category == record.FromServer:
-            data = bytes(reply.data)
-            for at in range(0, len(data) - 31, 32):
-                if data[at] == 0 and data[at + 1] == X.BadWindow:
-                    with self._lock:
-                        self.opcodes.append(data[at + 10])
+    def taken(self, category, data):
+        if category != record.FromServer:
+            return
+        for at in range(0, len(data) - 31, 32):
+            if data[at] == 0 and data[at + 1] == X.BadWindow:
+                with self._lock:
+                    self.opcodes.append(data[at + 10])
 
     def seen(self):
-        """The major opcodes of the failed requests so far; a round trip
-        makes the server pass on what it recorded before it."""
-        self.ctl.sync()
+        """The major opcodes of the failed requests so far."""
+        self._flush()
         with self._lock:
             return list(self.opcodes)
-
-    def close(self):
-        self.ctl.record_disable_context(self.ctx)
-        self.ctl.sync()
-        self._thread.join(10)
-        self.ctl.record_free_context(self.ctx)
-        self.ctl.close()
-        self.data.close()
 
 
 @pytest.mark.parametrize("when", WHEN)
