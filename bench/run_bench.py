@@ -123,14 +123,14 @@ def main():
 
     measures = [f"{k} {n}" for n in sizes for k in ("map", "release")]
     measures.append(f"start-up {args.startup}")
-    head = "| measure | " + " | ".join(wms) + " | " + " | ".join(
-        f"{w}/floor" for w in wms if w != "floor") + " |"
-    print(head)
-    print("|" + "---|" * (1 + len(wms) + len(wms) - 1))
+    # Ratios need the floor; a run without it shows the times alone.
+    rated = [w for w in wms if w != "floor"] if "floor" in wms else []
+    print("| measure | " + " | ".join(wms + [f"{w}/floor" for w in rated]) + " |")
+    print("|" + "---|" * (1 + len(wms) + len(rated)))
     for m in measures:
         cells = [f"{results[(w, m)]*1000:.1f} ms" for w in wms]
-        ratios = [f"{results[(w, m)] / results[('floor', m)]:.2f}x" for w in wms if w != "floor"]
-        print(f"| {m} | " + " | ".join(cells) + " | " + " | ".join(ratios) + " |")
+        ratios = [f"{results[(w, m)] / results[('floor', m)]:.2f}x" for w in rated]
+        print(f"| {m} | " + " | ".join(cells + ratios) + " |")
     print()
     # Per window: a cost that grows with the number of windows shows here.
     print("| time per window | " + " | ".join(wms) + " |")

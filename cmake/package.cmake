@@ -20,6 +20,8 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION x11)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# Opened at run time for Xft fonts, so dpkg-shlibdeps cannot see it.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "libxft2")
 # The system file's menus and session start these.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "xterm, x11-apps")
 set(CPACK_DEBIAN_PACKAGE_SUGGESTS "x11-utils")

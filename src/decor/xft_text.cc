@@ -2,10 +2,13 @@
 #include "decor/xft_text.h"
 
 #include <X11/Xft/Xft.h>
+#include <dlfcn.h>
 
 #include <bit>
 #include <unordered_map>
 #include <vector>
+
+#include "lib/msg.h"
 
 struct XftFace {
     XftFont* primary = nullptr;
@@ -14,6 +17,64 @@ struct XftFace {
     std::vector<XftFont*> opened;                   // entries of sorted opened so far
     std::unordered_map<char32_t, XftFont*> chosen;  // the stand-in of each character
 };
+
+namespace {
+
+// Xft and fontconfig are opened with the first Xft font: a session with core
+// fonts only would otherwise carry them, freetype and the libraries under it
+// in memory (about 0.7 MiB) for nothing.
+#define ORTZ_XFT_CALLS(X)                                                                         \
+    X(FcCharSetHasChar)                                                                           \
+    X(FcConfigSubstitute)                                                                         \
+    X(FcFontMatch)                                                                                \
+    X(FcFontRenderPrepare)                                                                        \
+    X(FcFontSetDestroy)                                                                           \
+    X(FcFontSort)                                                                                 \
+    X(FcNameParse)                                                                                \
+    X(FcPatternAddDouble)                                                                         \
+    X(FcPatternDestroy)                                                                           \
+    X(FcPatternGetCharSet)                                                                        \
+    X(FcPatternGetDouble)                                                                         \
+    X(XftCharExists)                                                                              \
+    X(XftDefaultSubstitute)                                                                       \
+    X(XftDrawCreate)                                                                              \
+    X(XftDrawDestroy)                                                                             \
+    X(XftDrawString32)                                                                            \
+    X(XftFontClose)                                                                               \
+    X(XftFontOpenPattern)                                                                         \
+    X(XftTextExtents32)
+
+struct XftCalls {
+#define ORTZ_XFT_MEMBER(f) decltype(&::f) f = nullptr;
+    ORTZ_XFT_CALLS(ORTZ_XFT_MEMBER)
+#undef ORTZ_XFT_MEMBER
+};
+
+// Filled once the library is loaded; only a face, which needs it, leads here.
+XftCalls xft;
+
+bool LoadXft()
+{
+    static const bool loaded = [] {
+        // The runtime library of Debian's libxft2 (the soname of Xft 2).
+        void* lib = dlopen("libXft.so.2", RTLD_NOW | RTLD_LOCAL);
+        if (!lib) {
+            ortz_msg(ERR, "XftOpenPattern", "Xft fonts need libXft: %s", dlerror());
+            return false;
+        }
+        bool found = true;
+#define ORTZ_XFT_RESOLVE(f)                                                                       \
+    found = found && (xft.f = reinterpret_cast<decltype(&::f)>(dlsym(lib, #f))) != nullptr;
+        ORTZ_XFT_CALLS(ORTZ_XFT_RESOLVE)
+#undef ORTZ_XFT_RESOLVE
+        if (!found)
+            ortz_msg(ERR, "XftOpenPattern", "libXft lacks a function Ortzen calls");
+        return found;
+    }();
+    return loaded;
+}
+
+}  // namespace
 
 namespace {
 
@@ -67,29 +128,29 @@ namespace {
 // glyph box).
 XftFont* FontFor(Display* d, XftFace* face, char32_t c)
 {
-    if (XftCharExists(d, face->primary, c))
+    if (xft.XftCharExists(d, face->primary, c))
         return face->primary;
     if (auto it = face->chosen.find(c); it != face->chosen.end())
         return it->second;
     XftFont* font = face->primary;
     if (!face->sorted) {
         FcResult result;
-        face->sorted = FcFontSort(nullptr, face->pattern, FcTrue, nullptr, &result);
+        face->sorted = xft.FcFontSort(nullptr, face->pattern, FcTrue, nullptr, &result);
         if (face->sorted)
             face->opened.assign(static_cast<size_t>(face->sorted->nfont), nullptr);
     }
     for (int i = 0; face->sorted && i < face->sorted->nfont; ++i) {
         FcCharSet* charset = nullptr;
-        if (FcPatternGetCharSet(face->sorted->fonts[i], FC_CHARSET, 0, &charset) !=
+        if (xft.FcPatternGetCharSet(face->sorted->fonts[i], FC_CHARSET, 0, &charset) !=
                 FcResultMatch ||
-            !FcCharSetHasChar(charset, c))
+            !xft.FcCharSetHasChar(charset, c))
             continue;
         XftFont*& slot = face->opened[static_cast<size_t>(i)];
         if (!slot) {
-            FcPattern* p = FcFontRenderPrepare(nullptr, face->pattern, face->sorted->fonts[i]);
-            slot = p ? XftFontOpenPattern(d, p) : nullptr;  // owns p when it opens
+            FcPattern* p = xft.FcFontRenderPrepare(nullptr, face->pattern, face->sorted->fonts[i]);
+            slot = p ? xft.XftFontOpenPattern(d, p) : nullptr;  // owns p when it opens
             if (p && !slot)
-                FcPatternDestroy(p);
+                xft.FcPatternDestroy(p);
         }
         if (slot) {
             font = slot;
@@ -121,7 +182,7 @@ void ForRuns(Display* d, XftFace* face, const std::u32string& text, Fn fn)
 int Advance(Display* d, XftFont* font, const FcChar32* chars, size_t n)
 {
     XGlyphInfo extents{};
-    XftTextExtents32(d, font, chars, static_cast<int>(n), &extents);
+    xft.XftTextExtents32(d, font, chars, static_cast<int>(n), &extents);
     return extents.xOff;
 }
 
@@ -129,30 +190,30 @@ int Advance(Display* d, XftFont* font, const FcChar32* chars, size_t n)
 
 XftFace* XftOpenPattern(Display* d, int screen, const char* pattern, double dpi, double max_pixels)
 {
-    if (!pattern || !*pattern)
+    if (!pattern || !*pattern || !LoadXft())
         return nullptr;
-    FcPattern* pat = FcNameParse(reinterpret_cast<const FcChar8*>(pattern));
+    FcPattern* pat = xft.FcNameParse(reinterpret_cast<const FcChar8*>(pattern));
     if (!pat)
         return nullptr;
     double given;
-    if (FcPatternGetDouble(pat, FC_DPI, 0, &given) != FcResultMatch)
-        FcPatternAddDouble(pat, FC_DPI, dpi);
-    FcConfigSubstitute(nullptr, pat, FcMatchPattern);
-    XftDefaultSubstitute(d, screen, pat);
+    if (xft.FcPatternGetDouble(pat, FC_DPI, 0, &given) != FcResultMatch)
+        xft.FcPatternAddDouble(pat, FC_DPI, dpi);
+    xft.FcConfigSubstitute(nullptr, pat, FcMatchPattern);
+    xft.XftDefaultSubstitute(d, screen, pat);
     FcResult result;
-    FcPattern* match = FcFontMatch(nullptr, pat, &result);
+    FcPattern* match = xft.FcFontMatch(nullptr, pat, &result);
     double px = 0;
-    if (!match || (FcPatternGetDouble(match, FC_PIXEL_SIZE, 0, &px) == FcResultMatch &&
+    if (!match || (xft.FcPatternGetDouble(match, FC_PIXEL_SIZE, 0, &px) == FcResultMatch &&
                    !(px > 0 && px <= max_pixels))) {
         if (match)
-            FcPatternDestroy(match);
-        FcPatternDestroy(pat);
+            xft.FcPatternDestroy(match);
+        xft.FcPatternDestroy(pat);
         return nullptr;
     }
-    XftFont* font = XftFontOpenPattern(d, match);  // owns match from here
+    XftFont* font = xft.XftFontOpenPattern(d, match);  // owns match from here
     if (!font) {
-        FcPatternDestroy(match);
-        FcPatternDestroy(pat);
+        xft.FcPatternDestroy(match);
+        xft.FcPatternDestroy(pat);
         return nullptr;
     }
     auto* face = new XftFace;
@@ -167,11 +228,11 @@ void XftCloseFace(Display* d, XftFace* face)
         return;
     for (XftFont* f : face->opened)
         if (f)
-            XftFontClose(d, f);
-    XftFontClose(d, face->primary);
+            xft.XftFontClose(d, f);
+    xft.XftFontClose(d, face->primary);
     if (face->sorted)
-        FcFontSetDestroy(face->sorted);
-    FcPatternDestroy(face->pattern);
+        xft.FcFontSetDestroy(face->sorted);
+    xft.FcPatternDestroy(face->pattern);
     delete face;
 }
 
@@ -196,12 +257,14 @@ void XftDrawText(Display* d, int screen, Drawable target, unsigned long pixel, X
     XftColor color = ColorOf(d, screen, pixel);
     // A drawing context per call: one kept across windows would hold a
     // picture of a window that may be gone by the next call.
-    XftDraw* draw = XftDrawCreate(d, target, DefaultVisual(d, screen), DefaultColormap(d, screen));
+    XftDraw* draw = xft.XftDrawCreate(d, target, DefaultVisual(d, screen),
+                                      DefaultColormap(d, screen));
     if (!draw)
         return;
     ForRuns(d, face, text, [&](XftFont* font, size_t first, size_t n) {
-        XftDrawString32(draw, &color, font, x, baseline, Chars(text) + first, static_cast<int>(n));
+        xft.XftDrawString32(draw, &color, font, x, baseline, Chars(text) + first,
+                            static_cast<int>(n));
         x += Advance(d, font, Chars(text) + first, n);
     });
-    XftDrawDestroy(draw);
+    xft.XftDrawDestroy(draw);
 }

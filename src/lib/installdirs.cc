@@ -2,10 +2,12 @@
 // unless the build fixed them.
 #include "lib/installdirs.h"
 
+#include <sys/stat.h>
+
 #include <climits>
 #include <cstdlib>
-#include <filesystem>
-#include <system_error>
+#include <string_view>
+#include <vector>
 
 // Set by the build; the defaults keep a bare compile working.
 #ifndef ORTZ_DATADIR
@@ -21,20 +23,45 @@
 #define ORTZ_MODULEDIR_REL ""
 #endif
 
-namespace fs = std::filesystem;
+std::string LexicallyNormal(const std::string& path)
+{
+    // std::filesystem would do this, but it brings the whole locale machinery
+    // of the C++ runtime into the binary and into memory at start-up.
+    std::vector<std::string_view> parts;
+    const bool absolute = path.starts_with('/');
+    std::string_view rest = path;
+    while (!rest.empty()) {
+        const size_t slash = rest.find('/');
+        const std::string_view part = rest.substr(0, slash);
+        rest = slash == std::string_view::npos ? std::string_view() : rest.substr(slash + 1);
+        if (part.empty() || part == ".")
+            continue;
+        if (part == ".." && !parts.empty() && parts.back() != "..")
+            parts.pop_back();
+        else if (part != ".." || !absolute)
+            parts.push_back(part);
+    }
+    std::string out = absolute ? "/" : "";
+    for (size_t i = 0; i < parts.size(); ++i)
+        out.append(i ? "/" : "").append(parts[i]);
+    return out.empty() ? "." : out;
+}
 
 std::string DirBesideBinary(const std::string& exe, const std::string& relative)
 {
     if (exe.empty() || relative.empty())
         return {};
-    fs::path dir = (fs::path(exe).parent_path() / relative).lexically_normal();
-    std::error_code ec;
-    if (!fs::is_directory(dir, ec))
+    std::string joined = relative;
+    if (!relative.starts_with('/')) {
+        const size_t slash = exe.rfind('/');
+        joined = (slash == std::string::npos ? std::string(".") : exe.substr(0, slash)) + "/" +
+                 relative;
+    }
+    std::string dir = LexicallyNormal(joined);
+    struct stat st {};
+    if (stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
         return {};
-    std::string s = dir.string();
-    while (s.size() > 1 && s.back() == '/')
-        s.pop_back();
-    return s;
+    return dir;
 }
 
 namespace {

@@ -13,3 +13,5 @@ const std::string& ModuleDir();
 // `relative` (a path from the binary's directory) resolved against the
 // directory of `exe`, lexically normalised; empty when that is no directory.
 std::string DirBesideBinary(const std::string& exe, const std::string& relative);
+// `path` with '.', '..' and repeated slashes resolved by its text alone.
+std::string LexicallyNormal(const std::string& path);

@@ -174,6 +174,27 @@ def test_xft_window_font_sets_the_title_height(session, pixelsize):
     assert geometry(frame.parent)[1] == 7 + height
 
 
+def test_xft_is_loaded_only_with_the_first_xft_font(session):
+    """Xft, fontconfig and freetype stay out of a core-font session's memory
+    and come in when a font asks for them."""
+    def mapped():
+        with open(f"/proc/{wm.pid}/maps") as f:
+            text = f.read()
+        return {lib for lib in ("libXft", "libfontconfig", "libfreetype") if lib in text}
+
+    mod = session.module()
+    wm = session.start_wm(config="WindowFont fixed\n")
+    frame = Frame(session, Client(session, name="font", width=200, height=100).win)
+    assert mapped() == set()
+    pattern = "DejaVu Sans:pixelsize=30"
+    f = XftFont(session.xserver.display, pattern)
+    height = f.height + 3
+    f.close()
+    mod.command(f"WindowFont xft:{pattern}")
+    wait_for(lambda: geometry(frame.title)[3] == height, what="the Xft title height")
+    assert mapped() == {"libXft", "libfontconfig", "libfreetype"}
+
+
 def test_xft_menu_font_lays_menus_out_by_its_widths(session):
     from fake_input import move, press, release
     from test_menus import layout, start, wait_menus
