@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "core/event_queue.h"
 #include "core/events.h"
 #include "core/ortz.h"
 #include "lib/msg.h"
@@ -90,7 +91,7 @@ bool TakeEscape()
                queued->xkey.keycode == *reinterpret_cast<KeyCode*>(arg);
     };
     XEvent key;
-    if (code == 0 || !XCheckIfEvent(dpy, &key, escape, reinterpret_cast<XPointer>(&code)))
+    if (code == 0 || !QueueCheckIfEvent(&key, escape, reinterpret_cast<XPointer>(&code)))
         return false;
     StashEventTime(&key);
     return true;
@@ -113,13 +114,13 @@ bool IsClick(int x, int y, long mask, XEvent* e, bool* escaped)
             return false;
         }
         elapsed += kPollMicroseconds / 1000;
-        if (XCheckMaskEvent(dpy, mask, e)) {
+        if (QueueCheckMaskEvent(mask, e)) {
             StashEventTime(e);
             return true;
         }
         // Only where the pointer is now matters.
         XEvent motion;
-        while (XCheckMaskEvent(dpy, ButtonMotionMask | PointerMotionMask, &motion)) {
+        while (QueueCheckMaskEvent(ButtonMotionMask | PointerMotionMask, &motion)) {
             StashEventTime(&motion);
             xcurrent = motion.xmotion.x_root;
             ycurrent = motion.xmotion.y_root;

@@ -1,13 +1,14 @@
-// Keeps events that no handler acts on out of the event queue. The root's
-// substructure selection brings one for every frame made, moved, mapped,
-// restacked, reparented or destroyed, and a burst of new windows used to
-// queue tens of thousands of them at once, each a queue entry that Xlib
-// keeps for good. Key and button events that a client sent are kept out
-// too: with them any client could run any binding or menu item.
+// Takes every event from Xlib as it is read into Ortzen's own queue, and
+// keeps those that no handler acts on out of it. The root's substructure
+// selection brings one for every frame made, moved, mapped, restacked,
+// reparented or destroyed, and a burst of new windows would queue tens of
+// thousands of them at once. Key and button events that a client sent are
+// kept out too: with them any client could run any binding or menu item.
 #include <algorithm>
 #include <utility>
 #include <vector>
 
+#include "core/event_queue.h"
 #include "core/events.h"
 #include "core/ewmh.h"
 #include "core/ortz.h"
@@ -23,21 +24,13 @@ namespace {
 using WireToEvent = Bool (*)(Display*, XEvent*, xEvent*);
 
 // Types without a handler; FocusOut among them (focus is followed by the
-// FocusIn of the window that gets it). ReparentNotify has a converter of its
-// own (ConvertReparent), which notes what the release needs of it first.
+// FocusIn of the window that gets it). ReparentNotify has a test of its
+// own (KeepReparent), which notes what the release needs of it first.
 // See HACKING.md, 'Rules of the speed-ups'.
 constexpr int kFiltered[] = {CreateNotify, GravityNotify, CirculateNotify, FocusOut};
-// Types whose root copies the handlers ignore.
-constexpr int kRootCopies[] = {MapNotify, UnmapNotify, DestroyNotify};
-// Input that only the user's devices may give.
-constexpr int kUserInput[] = {KeyPress, KeyRelease, ButtonPress, ButtonRelease};
 
-WireToEvent default_conversion[LASTEvent] = {};
-WireToEvent default_property = nullptr;
-WireToEvent default_expose = nullptr;
-WireToEvent default_configure = nullptr;
-WireToEvent default_focus_in = nullptr;
-WireToEvent default_reparent = nullptr;
+// Xlib's own conversion of each wire type, which Convert calls first.
+WireToEvent xlib_conversion[128] = {};
 
 // Managed clients whose latest ReparentNotify put them into a window that is
 // not their frame's: somebody else took them. Nearly always empty.
@@ -49,157 +42,95 @@ std::vector<std::pair<Window, Window>> reparents_read;
 // server has destroyed them already, so any request on them would fail.
 std::vector<Window> destroys_read;
 
-// FocusIn events that entered the queue since it was last cleared of them:
-// at least as many as wait there, so at 0 there is nothing to look for.
-int queued_focus_ins = 0;
-
-// A FocusIn that waits in the queue, found by the last walk; valid while its
-// queue serial is the one noted (Xlib zeroes it on taking the entry off).
-_XQEvent* waiting_focus_in = nullptr;
-unsigned long waiting_focus_in_serial = 0;
-
-_XQEvent* WaitingFocusIn(Display* d)
-{
-    if (waiting_focus_in && waiting_focus_in->qserial_num == waiting_focus_in_serial &&
-        waiting_focus_in->event.type == FocusIn)
-        return waiting_focus_in;
-    waiting_focus_in = nullptr;
-    if (queued_focus_ins == 0)
-        return nullptr;
-    for (_XQEvent* q = d->head; q; q = q->next) {
-        if (q->event.type == FocusIn) {
-            waiting_focus_in = q;
-            waiting_focus_in_serial = q->qserial_num;
-            return q;
-        }
-    }
-    return nullptr;
-}
-
-// HandleFocusIn acts on the newest FocusIn read when it meets the first one
-// queued, and takes the others off: so a newer one can take the place of
-// one that waits instead of queueing. A burst of new windows then keeps one
-// entry, not one per window.
-Bool CountFocusIn(Display* d, XEvent* event, xEvent* wire)
-{
-    if (!default_focus_in(d, event, wire))
-        return False;
-    if (_XQEvent* waiting = WaitingFocusIn(d)) {
-        waiting->event = *event;
-        return False;
-    }
-    ++queued_focus_ins;
-    return True;
-}
-
-// An exposure that the last full frame redraw has painted over already.
-Bool ConvertExpose(Display* d, XEvent* event, xEvent* wire)
-{
-    if (!default_expose(d, event, wire))
-        return False;
-    return !ExposeCoveredOnArrival(event->xexpose);
-}
-
 // The root's copy of a map, unmap or destruction of one of its children:
 // the handlers act on the window's own event (a mapped override-redirect
 // window and a client's synthetic unmap to the root excepted).
-Bool ConvertRootCopy(Display* d, XEvent* event, xEvent* wire)
+bool KeepRootCopy(int type, const XEvent& event)
 {
-    const int type = wire->u.u.type & 0x7f;
-    if (!default_conversion[type](d, event, wire))
-        return False;
-    const XAnyEvent& any = event->xany;
+    const XAnyEvent& any = event.xany;
     if (type == DestroyNotify && !any.send_event &&
-        event->xdestroywindow.window == event->xdestroywindow.event)
-        destroys_read.push_back(event->xdestroywindow.window);
+        event.xdestroywindow.window == event.xdestroywindow.event)
+        destroys_read.push_back(event.xdestroywindow.window);
     if (any.window != Scr.Root || any.send_event)
-        return True;
+        return true;
     switch (type) {
-    case MapNotify: return event->xmap.window == Scr.Root || event->xmap.override_redirect;
-    case UnmapNotify: return event->xunmap.window == Scr.Root;
-    case DestroyNotify: return event->xdestroywindow.window == Scr.Root;
-    default: return True;
+    case MapNotify: return event.xmap.window == Scr.Root || event.xmap.override_redirect;
+    case UnmapNotify: return event.xunmap.window == Scr.Root;
+    case DestroyNotify: return event.xdestroywindow.window == Scr.Root;
+    default: return true;
     }
-}
-
-// A key or button event sent with SendEvent (the wire type's top bit).
-Bool ConvertUserInput(Display* d, XEvent* event, xEvent* wire)
-{
-    if (wire->u.u.type & 0x80)
-        return False;
-    return default_conversion[wire->u.u.type & 0x7f](d, event, wire);
-}
-
-// Only the root's own configuration matters (the server sends one when its
-// monitors change); the frames' copies would fill the queue.
-Bool ConvertRootConfigure(Display* d, XEvent* event, xEvent* wire)
-{
-    if (!default_configure(d, event, wire))
-        return False;
-    return event->xconfigure.window == Scr.Root && EventHandlerJumpTable[ConfigureNotify];
-}
-
-// Xlib queues an event only when its conversion returns True. A type that
-// gets a handler in the table is queued again; nothing waits for these
-// types outside the table (XMaskEvent and the like).
-Bool ConvertOrDrop(Display* d, XEvent* event, xEvent* wire)
-{
-    const int type = wire->u.u.type & 0x7f;
-    if (type >= LASTEvent || !default_conversion[type])
-        return False;
-    if (!EventHandlerJumpTable[type])
-        return False;
-    return default_conversion[type](d, event, wire);
 }
 
 // A client's own ReparentNotify: kept aside for TakeReparents (a converter
 // may not look up records: Xlib holds the display's lock), then dropped like
 // the other types without a handler.
-Bool ConvertReparent(Display* d, XEvent* event, xEvent* wire)
+bool KeepReparent(const XReparentEvent& ev)
 {
-    if (!default_reparent(d, event, wire))
-        return False;
-    const XReparentEvent& ev = event->xreparent;
     if (ev.event == ev.window && !ev.send_event)
         reparents_read.push_back({ev.window, ev.parent});
     return EventHandlerJumpTable[ReparentNotify] != nullptr;
 }
 
-// The echo of a property Ortzen itself keeps (the window manager hints on
-// the root and on every client): a few per capture, read by nobody.
-Bool ConvertProperty(Display* d, XEvent* event, xEvent* wire)
+// Off until the handler table is filled: what comes before is kept, to be
+// handled once the main loop runs.
+bool filtering = false;
+
+// Whether an event Xlib has converted goes into the queue.
+bool Keep(int type, const XEvent& event)
 {
-    if (!default_property(d, event, wire))
+    if (!filtering)
+        return true;
+    switch (type) {
+    case KeyPress:
+    case KeyRelease:
+    case ButtonPress:
+    case ButtonRelease:
+        // Input that only the user's devices may give: not sent with
+        // SendEvent.
+        return !event.xany.send_event;
+    case MapNotify:
+    case UnmapNotify:
+    case DestroyNotify: return KeepRootCopy(type, event);
+    // An exposure that the last full frame redraw has painted over already.
+    case Expose: return !ExposeCoveredOnArrival(event.xexpose);
+    // Only the root's own configuration matters (the server sends one when
+    // its monitors change); the frames' copies would fill the queue.
+    case ConfigureNotify:
+        return event.xconfigure.window == Scr.Root && EventHandlerJumpTable[ConfigureNotify];
+    case ReparentNotify: return KeepReparent(event.xreparent);
+    // The echo of a property Ortzen itself keeps (the window manager hints
+    // on the root and on every client): a few per capture, read by nobody.
+    case PropertyNotify: return event.xany.send_event || !EwmhWritesProperty(event.xproperty.atom);
+    default: break;
+    }
+    // A type that gets a handler in the table is queued again; nothing waits
+    // for these types outside the table (a modal loop's XMaskEvent and the like).
+    for (int filtered : kFiltered)
+        if (type == filtered)
+            return EventHandlerJumpTable[type] != nullptr;
+    return true;
+}
+
+// Every event goes through here as Xlib reads it, and into Ortzen's own
+// queue (event_queue.cc) unless it is one of those above that nobody
+// reads; Xlib is told to queue nothing.
+Bool Convert(Display* d, XEvent* event, xEvent* wire)
+{
+    const int type = wire->u.u.type & 0x7f;
+    if (!xlib_conversion[type] || !xlib_conversion[type](d, event, wire))
         return False;
-    return event->xany.send_event || !EwmhWritesProperty(event->xproperty.atom);
+    if (!Keep(type, *event))
+        return False;
+    if (type == FocusIn)
+        QueueArrivedFocusIn(*event);
+    else
+        QueueArrived(*event);
+    return False;
 }
 
 }  // namespace
 
-Window TakeQueuedFocusIns()
-{
-    XEventsQueued(dpy, QueuedAfterReading);
-    if (queued_focus_ins == 0)
-        return None;
-    // One walk: taking them with XCheckTypedEvent starts again at the head
-    // for each, and a burst of new windows queues one per window.
-    Window newest = None;
-    LockDisplay(dpy);
-    _XQEvent* prev = nullptr;
-    for (_XQEvent* q = dpy->head; q;) {
-        _XQEvent* next = q->next;
-        if (q->event.type == FocusIn) {
-            newest = q->event.xany.window;
-            _XDeq(dpy, prev, q);
-        } else {
-            prev = q;
-        }
-        q = next;
-    }
-    UnlockDisplay(dpy);
-    queued_focus_ins = 0;
-    return newest;
-}
+Window TakeQueuedFocusIns() { return QueueTakeFocusIns(); }
 
 void TakeReparents()
 {
@@ -222,8 +153,8 @@ bool ClientTaken(Window client)
     // The client's ReparentNotify follows its UnmapNotify at once when one
     // request caused both; when nothing after the unmap has been read yet,
     // take what the server has sent meanwhile (without waiting).
-    if (XQLength(dpy) == 0)
-        XEventsQueued(dpy, QueuedAfterReading);
+    if (QueueLength() == 0)
+        QueueEventsQueued(QueuedAfterReading);
     TakeReparents();
     return std::find(taken_clients.begin(), taken_clients.end(), client) != taken_clients.end();
 }
@@ -245,25 +176,25 @@ void ForgetDestroyRead(Window w)
     destroys_read.pop_back();
 }
 
+void InstallEventQueue()
+{
+    // Every type but GenericEvent (which Xlib converts by another road, and
+    // which Ortzen selects none of). Again after an extension registered its
+    // conversions.
+    for (int type = KeyPress; type < 128; ++type) {
+        if (type != GenericEvent && dpy->event_vec[type] != Convert)
+            xlib_conversion[type] = XESetWireToEvent(dpy, type, Convert);
+    }
+    // What Xlib queued before, in its order (nothing reads its queue now).
+    while (XQLength(dpy) > 0) {
+        XEvent ev;
+        XNextEvent(dpy, &ev);
+        QueueArrived(ev);
+    }
+}
+
 void DropUnhandledStructureEvents()
 {
-    for (int type : kFiltered)
-        if (!default_conversion[type])
-            default_conversion[type] = XESetWireToEvent(dpy, type, ConvertOrDrop);
-    for (int type : kRootCopies)
-        if (!default_conversion[type])
-            default_conversion[type] = XESetWireToEvent(dpy, type, ConvertRootCopy);
-    for (int type : kUserInput)
-        if (!default_conversion[type])
-            default_conversion[type] = XESetWireToEvent(dpy, type, ConvertUserInput);
-    if (!default_expose)
-        default_expose = XESetWireToEvent(dpy, Expose, ConvertExpose);
-    if (!default_configure)
-        default_configure = XESetWireToEvent(dpy, ConfigureNotify, ConvertRootConfigure);
-    if (!default_focus_in)
-        default_focus_in = XESetWireToEvent(dpy, FocusIn, CountFocusIn);
-    if (!default_reparent)
-        default_reparent = XESetWireToEvent(dpy, ReparentNotify, ConvertReparent);
-    if (!default_property)
-        default_property = XESetWireToEvent(dpy, PropertyNotify, ConvertProperty);
+    InstallEventQueue();
+    filtering = true;
 }

@@ -15,6 +15,7 @@
 #include <cerrno>
 #include <csignal>
 
+#include "core/event_queue.h"
 #include "core/ewmh.h"
 #include "core/input.h"
 #include "core/keymap.h"
@@ -89,15 +90,15 @@ bool MaskEventOrShutdown(long mask, XEvent* ev, const ManagedWindow* watched)
     for (;;) {
         // Reads and flushes too, so all the server sent is in the queue
         // when nothing matches.
-        if (XCheckMaskEvent(dpy, mask, ev))
+        if (QueueCheckMaskEvent(mask, ev))
             return true;
         // The check read what had come; the window may have gone with it.
-        const int unmatched = XQLength(dpy);
+        const int unmatched = QueueLength();
         if (pending_signal || ended())
             return false;
         // The look for the end reads the socket too: what it brought must
         // be matched before the wait, which only sees the socket.
-        if (XQLength(dpy) != unmatched)
+        if (QueueLength() != unmatched)
             continue;
         fd_set in_fdset;
         FD_ZERO(&in_fdset);
@@ -186,20 +187,20 @@ bool StashEventTime(XEvent* ev)
     return true;
 }
 
-bool My_XNextEvent(Display* d, XEvent* event)
+bool My_XNextEvent(Display*, XEvent* event)
 {
     // A Wait command ends here; the main loop shuts down.
     if (pending_signal)
         return false;
-    if (XPending(d)) {
-        XNextEvent(d, event);
+    if (QueuePending()) {
+        QueueNextEvent(event);
         StashEventTime(event);
         return true;
     }
 
     EwmhIdle();
-    if (XPending(d)) {  // what the hints asked for may have brought events
-        XNextEvent(d, event);
+    if (QueuePending()) {  // what the hints asked for may have brought events
+        QueueNextEvent(event);
         StashEventTime(event);
         return true;
     }

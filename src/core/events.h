@@ -22,6 +22,9 @@ void InitEventHandlerJumpTable();
 // focus out), the root's copies of its children's maps, unmaps and
 // destructions, and key and button events a client sent with SendEvent.
 void DropUnhandledStructureEvents();
+// From now on every event Xlib reads goes into Ortzen's queue
+// (core/event_queue.h); DropUnhandledStructureEvents then filters it.
+void InstallEventQueue();
 
 // Takes every FocusIn event off the event queue, in one walk, and returns
 // the window of the newest; None when there was none.

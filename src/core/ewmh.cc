@@ -25,6 +25,7 @@
 #include "config/style.h"
 #include "core/add_window.h"
 #include "core/client_props.h"
+#include "core/event_queue.h"
 #include "core/events.h"
 #include "core/lifecycle.h"
 #include "core/ortz.h"
@@ -880,7 +881,7 @@ Time ServerTime(Window w)
     XChangeProperty(dpy, w, NetAtom[NET_WM_NAME], NetAtom[NET_UTF8_STRING], 8, PropModeAppend,
                     nullptr, 0);
     XEvent ev;
-    XWindowEvent(dpy, w, PropertyChangeMask, &ev);
+    QueueWindowEvent(w, PropertyChangeMask, &ev);
     return ev.xproperty.time;
 }
 
@@ -963,7 +964,7 @@ void EwmhReplaceRunning()
     if (old != None) {
         while (waited < kWaitMs) {
             XSync(dpy, False);
-            if (XCheckTypedWindowEvent(dpy, old, DestroyNotify, &ev))
+            if (QueueCheckTypedWindowEvent(old, DestroyNotify, &ev))
                 break;
             SleepMs(kStepMs);
             waited += kStepMs;

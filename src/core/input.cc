@@ -7,6 +7,7 @@
 
 #include "config/bindings.h"
 #include "config/functions.h"
+#include "core/event_queue.h"
 #include "core/events.h"
 #include "core/ortz.h"
 #include "decor/borders.h"
@@ -162,7 +163,7 @@ void HandleEnterNotify()
 
     // An enter with its leave already queued: the pointer only passed by.
     XEvent d;
-    if (XCheckTypedWindowEvent(dpy, ewp.window, LeaveNotify, &d)) {
+    if (QueueCheckTypedWindowEvent(ewp.window, LeaveNotify, &d)) {
         StashEventTime(&d);
         if (d.xcrossing.mode == NotifyNormal && d.xcrossing.detail != NotifyInferior)
             return;

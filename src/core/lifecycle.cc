@@ -12,6 +12,7 @@
 #include "config/functions.h"
 #include "core/add_window.h"
 #include "core/client_props.h"
+#include "core/event_queue.h"
 #include "core/events.h"
 #include "core/ewmh.h"
 #include "core/lifecycle.h"
@@ -103,10 +104,10 @@ static bool TakesFocusPlainly(const ManagedWindow* t)
 // arrives when both are queued together). See HACKING.md, 'How Ortzen works'.
 static bool FocusPassesOnAtOnce(const ManagedWindow* t)
 {
-    if (!TakesFocusPlainly(t) || XQLength(dpy) == 0)
+    if (!TakesFocusPlainly(t) || QueueLength() == 0)
         return false;
     XEvent next;
-    XPeekEvent(dpy, &next);
+    QueuePeekEvent(&next);
     if (next.type != MapNotify || next.xmap.event != next.xmap.window)
         return false;
     const ManagedWindow* successor = FindWindowRecord(next.xmap.window);
@@ -252,7 +253,7 @@ static QueuedEnd EndQueued(const ManagedWindow* t, uint32_t flags)
         return False;
     };
     XEvent unused;
-    XCheckIfEvent(dpy, &unused, ends, reinterpret_cast<XPointer>(&scan));
+    QueueCheckIfEvent(&unused, ends, reinterpret_cast<XPointer>(&scan));
     return scan.found;
 }
 

@@ -376,6 +376,7 @@ static void OpenDisplayOrExit(const char* name)
         ortz_msg(ERR, "main", "can't open display %s", XDisplayName(name));
         exit(1);
     }
+    InstallEventQueue();
 }
 
 static void CreateSizeWindow()

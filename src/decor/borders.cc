@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "core/event_queue.h"
 #include "core/input.h"
 #include "core/ortz.h"
 #include "decor/colors.h"
@@ -51,12 +52,12 @@ public:
     {
         AddAll(t);
         XEvent ev;
-        while (XEventsQueued(dpy, QueuedAlready) > 0) {
-            XPeekEvent(dpy, &ev);
+        while (QueueEventsQueued(QueuedAlready) > 0) {
+            QueuePeekEvent(&ev);
             int i = ev.type == Expose ? Find(ev.xexpose.window) : -1;
             if (i < 0)
                 break;
-            XNextEvent(dpy, &ev);
+            QueueNextEvent(&ev);
             ++count_[i];
         }
         first_request_ = NextRequest(dpy);
@@ -196,11 +197,11 @@ int flush_expose(Window target)
 {
     XEvent ev;
     int count = 0;
-    while (XEventsQueued(dpy, QueuedAlready) > 0) {
-        XPeekEvent(dpy, &ev);
+    while (QueueEventsQueued(QueuedAlready) > 0) {
+        QueuePeekEvent(&ev);
         if (ev.type != Expose || ev.xexpose.window != target)
             break;
-        XNextEvent(dpy, &ev);
+        QueueNextEvent(&ev);
         ++count;
     }
     return count;

@@ -2,6 +2,7 @@
 #include "decor/colormaps.h"
 
 #include "core/client_props.h"
+#include "core/event_queue.h"
 #include "core/events.h"
 #include "core/ortz.h"
 
@@ -96,7 +97,7 @@ void HandleColormapNotify()
             }
         }
         // The rest of the colormap events already queued, one by one.
-        if (!XCheckTypedEvent(dpy, ColormapNotify, &Event))
+        if (!QueueCheckTypedEvent(ColormapNotify, &Event))
             break;
         queued = true;
         t = FindWindowRecord(cev->window);

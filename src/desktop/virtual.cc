@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <optional>
 
+#include "core/event_queue.h"
 #include "core/events.h"
 #include "core/ortz.h"
 #include "decor/frame.h"
@@ -63,7 +64,7 @@ void ShiftIcon(ManagedWindow* t, int dx, int dy)
 void DiscardMotion()
 {
     XEvent ev;
-    while (XCheckMaskEvent(dpy, PointerMotionMask | ButtonMotionMask, &ev))
+    while (QueueCheckMaskEvent(PointerMotionMask | ButtonMotionMask, &ev))
         StashEventTime(&ev);
 }
 
@@ -342,7 +343,7 @@ static bool LeftPanFrame()
 {
     XEvent ev;
     for (PanFrame* pf : kPanFrames) {
-        if (pf->win != None && XCheckTypedWindowEvent(dpy, pf->win, LeaveNotify, &ev)) {
+        if (pf->win != None && QueueCheckTypedWindowEvent(pf->win, LeaveNotify, &ev)) {
             StashEventTime(&ev);
             return true;
         }

@@ -1,5 +1,6 @@
 // The modal menu loop: showing and taking down menus, following the
 // pointer, opening sub-menus, menu keys, and waiting for the buttons.
+#include "core/event_queue.h"
 #include "menus/menus.h"
 
 #include <X11/keysym.h>
@@ -265,11 +266,11 @@ static int MenuLoop(bool ignore_first_release)
             // handled next, once the item under the pointer is known: a
             // quick move-and-release must choose where it let go.
             XEvent later;
-            while (XCheckMaskEvent(dpy, ButtonMotionMask | PointerMotionMask | ButtonReleaseMask,
-                                   &later)) {
+            while (QueueCheckMaskEvent(ButtonMotionMask | PointerMotionMask | ButtonReleaseMask,
+                                       &later)) {
                 StashEventTime(&later);
                 if (later.type == ButtonRelease) {
-                    XPutBackEvent(dpy, &later);
+                    QueuePutBackEvent(later);
                     break;
                 }
                 Event = later;
@@ -415,7 +416,7 @@ void WaitForButtonsUp(Time after_key)
         return e->type == ButtonPress || e->type == ButtonRelease || e->type == MotionNotify;
     };
     XEvent ev;
-    while (XCheckIfEvent(dpy, &ev, drop, reinterpret_cast<XPointer>(&scan))) {
+    while (QueueCheckIfEvent(&ev, drop, reinterpret_cast<XPointer>(&scan))) {
         StashEventTime(&ev);
         XAllowEvents(dpy, ReplayPointer, CurrentTime);
     }

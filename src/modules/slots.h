@@ -3,7 +3,7 @@
 #pragma once
 
 #include <cstdint>
-#include <deque>
+#include <list>
 #include <string>
 #include <vector>
 
@@ -18,8 +18,9 @@ struct ModuleSlot {
     int state = -1;
     uint32_t mask = MAX_MASK;
     // Packets not yet written; `written` counts the bytes of the first one
-    // already gone, `queued` all the bytes held.
-    std::deque<std::string> queue;
+    // already gone, `queued` all the bytes held. A list: the table has a slot
+    // per descriptor, mostly unused, and an empty deque allocates.
+    std::list<std::string> queue;
     size_t written = 0;
     size_t queued = 0;
     std::string name;

@@ -8,6 +8,7 @@
 #include <X11/Xatom.h>
 
 #include "config/functions.h"
+#include "core/event_queue.h"
 #include "core/events.h"
 #include "core/ewmh.h"
 #include "core/ortz.h"
@@ -86,8 +87,8 @@ static Time FreshServerTime()
     static const Atom stamp = XInternAtom(dpy, "_ORTZ_SERVER_TIME", False);
     XChangeProperty(dpy, Scr.NoFocusWin, stamp, XA_STRING, 8, PropModeAppend, nullptr, 0);
     XEvent ev;
-    XIfEvent(
-        dpy, &ev,
+    QueueIfEvent(
+        &ev,
         [](Display*, XEvent* e, XPointer) -> Bool {
             return e->type == PropertyNotify && e->xproperty.window == Scr.NoFocusWin;
         },

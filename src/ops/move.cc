@@ -10,6 +10,7 @@
 #include <cstring>
 #include <optional>
 
+#include "core/event_queue.h"
 #include "core/events.h"
 #include "core/lifecycle.h"
 #include "core/ortz.h"
@@ -110,7 +111,7 @@ bool TakeQueuedMotion(XEvent* e)
         return !blocked && queued->type == MotionNotify;
     };
     bool blocked = false;
-    if (!XCheckIfEvent(dpy, e, first, reinterpret_cast<XPointer>(&blocked)))
+    if (!QueueCheckIfEvent(e, first, reinterpret_cast<XPointer>(&blocked)))
         return false;
     StashEventTime(e);
     return true;
@@ -143,7 +144,7 @@ bool DragReleaseLost(const XEvent* eventp, int* x, int* y)
         return False;
     };
     XEvent unused;
-    XCheckIfEvent(dpy, &unused, first_release, reinterpret_cast<XPointer>(&found));
+    QueueCheckIfEvent(&unused, first_release, reinterpret_cast<XPointer>(&found));
     if (!found.any)
         return true;
     *x = found.release.xbutton.x_root;

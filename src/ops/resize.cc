@@ -11,6 +11,7 @@
 #include <optional>
 
 #include "config/decorations.h"
+#include "core/event_queue.h"
 #include "core/events.h"
 #include "core/input.h"
 #include "core/ortz.h"
@@ -266,7 +267,7 @@ static bool MotionQueued()
     };
     bool found = false;
     XEvent unused;
-    XCheckIfEvent(dpy, &unused, any, reinterpret_cast<XPointer>(&found));
+    QueueCheckIfEvent(&unused, any, reinterpret_cast<XPointer>(&found));
     return found;
 }
 
