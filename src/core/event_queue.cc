@@ -3,6 +3,7 @@
 #include <poll.h>
 
 #include <array>
+#include <cstdint>
 #include <cstring>
 #include <deque>
 
@@ -99,9 +100,9 @@ int TypeOf(const Slot& s)
 
 XEvent* BigOf(const Slot& s)
 {
-    XEvent* big;
-    memcpy(&big, s.bytes + sizeof(long), sizeof big);
-    return big;
+    uintptr_t address;
+    memcpy(&address, s.bytes + sizeof(long), sizeof address);
+    return reinterpret_cast<XEvent*>(address);
 }
 
 int EventType(const Slot& s)
@@ -117,10 +118,10 @@ void Store(Slot& s, const XEvent& ev)
         memcpy(s.bytes, &ev, size);
         return;
     }
-    XEvent* big = new XEvent(ev);
+    const auto address = reinterpret_cast<uintptr_t>(new XEvent(ev));
     const int mark = kBig;
     memcpy(s.bytes, &mark, sizeof mark);
-    memcpy(s.bytes + sizeof(long), &big, sizeof big);
+    memcpy(s.bytes + sizeof(long), &address, sizeof address);
 }
 
 void Load(const Slot& s, XEvent* out)

@@ -45,6 +45,7 @@ namespace {
     X(XftTextExtents32)
 
 struct XftCalls {
+// NOLINTNEXTLINE(bugprone-macro-parentheses): f is the name declared
 #define ORTZ_XFT_MEMBER(f) decltype(&::f) f = nullptr;
     ORTZ_XFT_CALLS(ORTZ_XFT_MEMBER)
 #undef ORTZ_XFT_MEMBER

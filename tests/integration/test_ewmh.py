@@ -221,12 +221,14 @@ def test_fullscreen_by_wmctrl_covers_the_screen_and_gives_back_the_exact_frame(s
     assert extents and extents[2] > extents[3] > 0  # a title above, a border below
     tool(session, "wmctrl", "-r", ":ACTIVE:", "-b", "add,fullscreen")
     wait_for(lambda: client_root_geometry(session, c.win) == (0, 0, W, H), what="full screen")
-    assert "_NET_WM_STATE_FULLSCREEN" in state_names(session, c.win)
+    # The state is written when Ortzen next waits, after the frame has moved.
+    wait_for(lambda: "_NET_WM_STATE_FULLSCREEN" in state_names(session, c.win), what="state")
     wait_prop(session, c.win, "_NET_FRAME_EXTENTS", [0, 0, 0, 0])
     # On top of a window raised later while it keeps the focus.
     tool(session, "wmctrl", "-r", ":ACTIVE:", "-b", "remove,fullscreen")
     wait_for(lambda: geometry(frame) == before, what="frame given back")
-    assert "_NET_WM_STATE_FULLSCREEN" not in state_names(session, c.win)
+    wait_for(lambda: "_NET_WM_STATE_FULLSCREEN" not in state_names(session, c.win),
+             what="state without full screen")
     wait_prop(session, c.win, "_NET_FRAME_EXTENTS", extents)
 
 

@@ -13,6 +13,7 @@
 
 #include "core/ortz.h"
 #include "decor/picture.h"
+#include "private_xvfb.h"
 
 namespace {
 
@@ -22,26 +23,10 @@ class PictureCache : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        int fds[2];
-        ASSERT_EQ(pipe(fds), 0);
-        server_ = fork();
-        ASSERT_GE(server_, 0);
-        if (server_ == 0) {
-            close(fds[0]);
-            std::string fd = std::to_string(fds[1]);
-            freopen("/dev/null", "w", stderr);
-            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-nolisten", "tcp", nullptr);
-            _exit(127);
-        }
-        close(fds[1]);
-        std::string number;
-        char c;
-        while (read(fds[0], &c, 1) == 1 && c != '\n')
-            number += c;
-        close(fds[0]);
-        if (number.empty())
+        const std::string display = server_.Start();
+        if (display.empty())
             GTEST_SKIP() << "Xvfb is not available";
-        dpy = XOpenDisplay((":" + number).c_str());
+        dpy = XOpenDisplay(display.c_str());
         ASSERT_NE(dpy, nullptr);
         root_ = DefaultRootWindow(dpy);
         InitPictureCMap(dpy, root_);
@@ -72,10 +57,6 @@ protected:
         if (dpy)
             XCloseDisplay(dpy);
         dpy = nullptr;
-        if (server_ > 0) {
-            kill(server_, SIGTERM);
-            waitpid(server_, nullptr, 0);
-        }
         if (!dir_.empty())
             fs::remove_all(dir_);
     }
@@ -99,7 +80,7 @@ protected:
         return ok != 0;
     }
 
-    pid_t server_ = -1;
+    PrivateXvfb server_;
     Window root_ = None;
     fs::path dir_;
     std::string icons_, pixmaps_;
