@@ -158,7 +158,7 @@ struct NetWindow {
     uint32_t written_state = ~0u;
     unsigned long written_desk = ~0ul - 1;
     long written_extents[4] = {-1, -1, -1, -1};
-    std::vector<long> written_actions = {-1};
+    uint32_t written_actions = ~0u;  // bits of kActions; none such at first
     // _NET_WM_PING: the time stamp of the ping not answered yet, and when
     // the client counts as not responding.
     bool ping_waits = false;
@@ -346,25 +346,36 @@ void FrameExtents(const ManagedWindow* t, const NetWindow* nw, long out[4])
     out[3] = e.bottom;
 }
 
-std::vector<long> AllowedActions(const ManagedWindow* t)
+// The actions _NET_WM_ALLOWED_ACTIONS may list, in the order it lists them.
+constexpr int kActions[] = {
+    NET_WM_ACTION_MOVE,       NET_WM_ACTION_RESIZE,         NET_WM_ACTION_MINIMIZE,
+    NET_WM_ACTION_STICK,      NET_WM_ACTION_MAXIMIZE_HORZ,  NET_WM_ACTION_MAXIMIZE_VERT,
+    NET_WM_ACTION_FULLSCREEN, NET_WM_ACTION_CHANGE_DESKTOP, NET_WM_ACTION_CLOSE,
+    NET_WM_ACTION_ABOVE,
+};
+
+// The actions t allows, one bit per entry of kActions: a record per window
+// kept as bits, not as the list of atoms.
+uint32_t AllowedActions(const ManagedWindow* t)
 {
-    std::vector<long> out;
-    auto add = [&out](int atom) { out.push_back(static_cast<long>(NetAtom[atom])); };
-    add(NET_WM_ACTION_MOVE);
-    if (check_allowed_function2(F_RESIZE, t))
-        add(NET_WM_ACTION_RESIZE);
-    if (check_allowed_function2(F_ICONIFY, t))
-        add(NET_WM_ACTION_MINIMIZE);
-    add(NET_WM_ACTION_STICK);
-    if (check_allowed_function2(F_MAXIMIZE, t)) {
-        add(NET_WM_ACTION_MAXIMIZE_HORZ);
-        add(NET_WM_ACTION_MAXIMIZE_VERT);
-    }
-    add(NET_WM_ACTION_FULLSCREEN);
-    add(NET_WM_ACTION_CHANGE_DESKTOP);
-    if (check_allowed_function2(F_DESTROY, t))
-        add(NET_WM_ACTION_CLOSE);
-    add(NET_WM_ACTION_ABOVE);
+    const bool maximize = check_allowed_function2(F_MAXIMIZE, t);
+    // In the order of kActions: move, resize, minimize, stick, the two
+    // maximizes, full screen, change desktop, close, above.
+    const bool allowed[] = {true,
+                            check_allowed_function2(F_RESIZE, t),
+                            check_allowed_function2(F_ICONIFY, t),
+                            true,
+                            maximize,
+                            maximize,
+                            true,
+                            true,
+                            check_allowed_function2(F_DESTROY, t),
+                            true};
+    static_assert(std::size(allowed) == std::size(kActions));
+    uint32_t out = 0;
+    for (size_t i = 0; i < std::size(allowed); ++i)
+        if (allowed[i])
+            out |= 1u << i;
     return out;
 }
 
@@ -405,11 +416,15 @@ void WriteWindow(ManagedWindow* t, NetWindow& nw)
         std::copy(ext, ext + 4, nw.written_extents);
         Put32(w, NET_FRAME_EXTENTS, XA_CARDINAL, ext, 4);
     }
-    std::vector<long> actions = AllowedActions(t);
+    const uint32_t actions = AllowedActions(t);
     if (actions != nw.written_actions) {
-        Put32(w, NET_WM_ALLOWED_ACTIONS, XA_ATOM, actions.data(),
-              static_cast<int>(actions.size()));
-        nw.written_actions = std::move(actions);
+        long atoms[std::size(kActions)];
+        int n = 0;
+        for (size_t i = 0; i < std::size(kActions); ++i)
+            if (actions & (1u << i))
+                atoms[n++] = static_cast<long>(NetAtom[kActions[i]]);
+        Put32(w, NET_WM_ALLOWED_ACTIONS, XA_ATOM, atoms, n);
+        nw.written_actions = actions;
     }
 }
 
