@@ -30,11 +30,13 @@ run: build
 # clang-tidy reads the build's compile database.
 check: build
 	@./scripts/check-grabs.sh
+	@./scripts/check-events.sh
 	@./scripts/check-format.sh
 	@./scripts/check-tidy.sh $(BUILD)
 
 test: build build-asan
 	@./scripts/check-grabs.sh
+	@./scripts/check-events.sh
 	@./scripts/check-format.sh
 	@./scripts/check-tidy.sh $(BUILD)
 	@./scripts/test.sh $(BUILD) $(ASAN_BUILD)

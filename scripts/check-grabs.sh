@@ -20,25 +20,7 @@ allowed="src/lib/xutil.h 2
 tools/cmd_channel.cc 2
 bench/floor_wm.cc 2"
 
-files=$(source_files '*.cc' '*.h' '*.cpp' '*.hpp' '*.c')
-
-status=0
-for f in $files; do
-    [ -f "$f" ] || continue
-    # Calls through Xlib or XCB; what follows // on a line is a comment.
-    hits=$(sed 's|//.*||' "$f" |
-        grep -nE '\b(XGrabServer|XUngrabServer|xcb_grab_server|xcb_ungrab_server)[[:space:]]*\(' |
-        cut -d: -f1)
-    [ -n "$hits" ] || continue
-    count=$(printf '%s\n' "$hits" | wc -l)
-    expected=$(printf '%s\n' "$allowed" | awk -v f="$f" '$1 == f { print $2 }')
-    [ "$count" = "${expected:-0}" ] && continue
-    for line in $hits; do
-        echo "$f:$line: raw server grab; use ServerGrab (src/lib/xutil.h)" >&2
-    done
-    if [ -n "$expected" ]; then
-        echo "$f: $count grab calls where the allow-list in $0 has $expected" >&2
-    fi
-    status=1
-done
-exit $status
+# Calls through Xlib or XCB.
+forbid_calls '\b(XGrabServer|XUngrabServer|xcb_grab_server|xcb_ungrab_server)[[:space:]]*\(' \
+    "raw server grab; use ServerGrab (src/lib/xutil.h)" "$allowed" \
+    $(source_files '*.cc' '*.h' '*.cpp' '*.hpp' '*.c')

@@ -6,18 +6,40 @@ import os
 import shutil
 import subprocess
 
+import pytest
+
 from conftest import SOURCE_DIR
 
 CHECK_GRABS = os.path.join(SOURCE_DIR, "scripts", "check-grabs.sh")
+CHECK_EVENTS = os.path.join(SOURCE_DIR, "scripts", "check-events.sh")
 
 
-def run_check(root):
-    return subprocess.run([CHECK_GRABS, str(root)], capture_output=True, text=True, timeout=60)
+def run_check(root, script=CHECK_GRABS):
+    return subprocess.run([script, str(root)], capture_output=True, text=True, timeout=60)
 
 
-def test_grab_check_passes_on_the_tree():
-    r = run_check(SOURCE_DIR)
+@pytest.mark.parametrize("script", [CHECK_GRABS, CHECK_EVENTS])
+def test_call_checks_pass_on_the_tree(script):
+    r = run_check(SOURCE_DIR, script)
     assert r.returncode == 0, r.stderr
+
+
+def test_event_check_names_each_xlib_event_call_in_ortzen_only(tmp_path):
+    for d in ("src/core", "src/ops", "modules"):
+        (tmp_path / d).mkdir(parents=True)
+    (tmp_path / "src" / "ops" / "ok.cc").write_text(
+        "void f()\n{\n    QueueNextEvent(&ev);  // not XNextEvent(dpy, &ev)\n}\n")
+    (tmp_path / "src" / "ops" / "raw.cc").write_text(
+        "void f()\n{\n    if (XPending(dpy))\n        XCheckTypedEvent (dpy, Expose, &ev);\n}\n")
+    (tmp_path / "src" / "core" / "event_queue.cc").write_text(
+        "void r()\n{\n    XEventsQueued(dpy, m);\n    XQLength(dpy);\n}\n")  # one allowed
+    # A module has a display of its own.
+    (tmp_path / "modules" / "pager.cc").write_text("void g() { XNextEvent(d, &ev); }\n")
+    r = run_check(tmp_path, CHECK_EVENTS)
+    assert r.returncode == 1
+    named = sorted(line.split(": ")[0] for line in r.stderr.splitlines())
+    assert named == ["src/core/event_queue.cc", "src/core/event_queue.cc:3",
+                     "src/core/event_queue.cc:4", "src/ops/raw.cc:3", "src/ops/raw.cc:4"]
 
 
 def test_grab_check_names_each_raw_grab(tmp_path):
@@ -42,7 +64,7 @@ def test_grab_check_counts_the_calls_of_allowed_files(tmp_path):
     (tmp_path / "src" / "lib" / "xutil.h").write_text(header + "\ninline void g() { XGrabServer(dpy); }\n")
     r = run_check(tmp_path)
     assert r.returncode == 1
-    assert "src/lib/xutil.h: 3 grab calls" in r.stderr
+    assert "src/lib/xutil.h: 3 such calls" in r.stderr
 
 
 CHECK_FORMAT = os.path.join(SOURCE_DIR, "scripts", "check-format.sh")
