@@ -5,6 +5,7 @@ A line whose first word is no command is reported by the dispatcher with its
 word; tests use such marker words to see which lines ran."""
 
 import os
+import random
 import re
 import shutil
 
@@ -366,7 +367,10 @@ def test_module_and_modules_open_files_are_close_on_exec(session):
 
 
 BAD_INPUTS = {
-    "binary": lambda: bytes(range(256)) * 64 + os.urandom(8192) + b"\nAfterGarbage\n",
+    # Random bytes, but the same each run; the empty line ends a backslash
+    # continuation that the last of them might begin.
+    "binary": lambda: (bytes(range(256)) * 64 + random.Random(7).randbytes(8192) +
+                       b"\n\nAfterGarbage\n"),
     "many-lines": lambda: b"# filler\n" * 50000 + b"  \n" * 50000 + b"AfterMany\n",
     "long-line": lambda: b"LongWord" + b"x" * 5000 + b" " + b"y" * 20000 + b"\nAfterLong\n",
     "long-continued": lambda: (b"Cont\\\n" * 3000) + b"\nAfterCont\n",

@@ -264,10 +264,11 @@ def test_state_messages_add_toggle_and_remove(session, states, action, expected,
     atoms = [atom(session.conn, s) for s in states]
 
     def flags():
-        for p in mod.command("Send_WindowList"):
-            if p.type == P.WindowConfigured and p.body[0] == c.win.id:
-                return p.body[8]
-        return None
+        # The listing's own packet is the last: a broadcast sent before the
+        # command may still arrive ahead of it.
+        found = [p.body[8] for p in mod.command("Send_WindowList")
+                 if p.type == P.WindowConfigured and p.body[0] == c.win.id]
+        return found[-1] if found else None
 
     send_message(session, c.win, "_NET_WM_STATE", [action, *atoms, 1])
     wait_for(lambda: state_names(session, c.win) == expected, what=f"{expected} set")

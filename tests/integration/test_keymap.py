@@ -47,6 +47,7 @@ def focused_client(session):
 @pytest.mark.parametrize("context", ["R", "W"], ids=["root", "frame"])
 def test_key_binding_moves_with_its_symbol(session, context):
     conn = session.conn
+    mod = session.module()
     wm = session.start_wm(config=f"Key z {context} C {mark('z')}\nKey F4 A N {mark('F4')}\n")
     if context == "W":
         focused_client(session)
@@ -56,6 +57,9 @@ def test_key_binding_moves_with_its_symbol(session, context):
 
     # Swap the two keys, as a German layout has them.
     xmodmap(session, f"keycode {old} = y Y", f"keycode {new} = z Z")
+    # The server sent the MappingNotify before xmodmap returned, and a
+    # module's command is read only once the X events before it are done.
+    mod.command("Nop")
 
     tap(conn, new, hold=["Control_L"])
     wait_for(lambda: fired(wm, "z") == 1, what="the binding on the new key")

@@ -68,9 +68,12 @@ def pixmap_gone(session, pixmap):
 
 
 def mini_icons(mod, win):
-    """The MiniIcon packets Send_WindowList gives for a client."""
-    return [p.body for p in mod.command("Send_WindowList")
-            if p.type == P.MiniIcon and p.body[0] == win.id]
+    """The MiniIcon packet Send_WindowList gives for a client, in a list (an
+    empty one when there is none). The listing comes last: a broadcast sent
+    before the command may still arrive ahead of it."""
+    found = [p.body for p in mod.command("Send_WindowList")
+             if p.type == P.MiniIcon and p.body[0] == win.id]
+    return found[-1:]
 
 
 def test_argb_icon_gives_the_icon_and_the_mini_icon_their_pictures(session):

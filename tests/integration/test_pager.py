@@ -183,7 +183,9 @@ def test_icons_as_labels_or_not_at_all(session, icons):
         label = wait_for(lambda: next((r for _, r in mapped_children(pager)
                                        if r[:2] == (ix // SCALE, iy // SCALE)), None),
                          what="the icon's label")
-        assert pixel(pager, label[0] + label[2] - 2, label[1] + 1) == ICON
+        # Placed first, then painted.
+        wait_for(lambda: pixel(pager, label[0] + label[2] - 2, label[1] + 1) == ICON,
+                 what="the label's colour")
     mod.command("Iconify", window=client.win.id)
     wait_child(pager, miniature(*frame_rect(session, client)), "the window back")
 
