@@ -184,34 +184,37 @@ long Find(size_t from, Pred pred)
     return -1;
 }
 
-// Looks through what is queued, then through what reading brings; the
-// queue is searched only past what was seen already.
+// Looks through what is queued, then through what reading brings (and,
+// with `block`, what waiting brings); the queue is searched only past what
+// was seen already.
 template <class Pred>
 bool Search(XEvent* ev, bool block, Pred pred)
 {
     unsigned long seen = first_seq;  // slot number to go on from
-    for (int mode : {QueuedAlready, QueuedAfterReading, QueuedAfterFlush}) {
-        if (mode != QueuedAlready)
-            Read(mode, false);
+    auto look = [&] {
         const size_t from = seen > first_seq ? seen - first_seq : 0;
-        if (long i = Find(from, pred); i >= 0) {
-            Load(slots[static_cast<size_t>(i)], ev);
-            Take(static_cast<size_t>(i));
-            return true;
-        }
         seen = first_seq + slots.size();
-    }
+        const long i = Find(from, pred);
+        if (i < 0)
+            return false;
+        Load(slots[static_cast<size_t>(i)], ev);
+        Take(static_cast<size_t>(i));
+        return true;
+    };
+    if (look())
+        return true;
+    Read(QueuedAfterReading, false);
+    if (look())
+        return true;
+    Read(QueuedAfterFlush, false);
+    if (look())
+        return true;
     while (block) {
         pollfd p{ConnectionNumber(dpy), POLLIN, 0};
         poll(&p, 1, -1);
         Read(QueuedAfterReading, false);
-        const size_t from = seen > first_seq ? seen - first_seq : 0;
-        if (long i = Find(from, pred); i >= 0) {
-            Load(slots[static_cast<size_t>(i)], ev);
-            Take(static_cast<size_t>(i));
+        if (look())
             return true;
-        }
-        seen = first_seq + slots.size();
     }
     return false;
 }

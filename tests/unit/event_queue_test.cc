@@ -20,11 +20,9 @@ class EventQueue : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        const std::string display = server_.Start();
-        if (display.empty())
+        dpy = server_.Open();
+        if (!dpy)
             GTEST_SKIP() << "Xvfb is not available";
-        dpy = XOpenDisplay(display.c_str());
-        ASSERT_NE(dpy, nullptr);
         InstallEventQueue();
         win_ = XCreateSimpleWindow(dpy, DefaultRootWindow(dpy), 10, 10, 50, 40, 0, 0, 0);
         XSelectInput(dpy, win_, PropertyChangeMask | StructureNotifyMask);

@@ -23,11 +23,9 @@ class PictureCache : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        const std::string display = server_.Start();
-        if (display.empty())
+        dpy = server_.Open();
+        if (!dpy)
             GTEST_SKIP() << "Xvfb is not available";
-        dpy = XOpenDisplay(display.c_str());
-        ASSERT_NE(dpy, nullptr);
         root_ = DefaultRootWindow(dpy);
         InitPictureCMap(dpy, root_);
 

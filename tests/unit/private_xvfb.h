@@ -38,6 +38,13 @@ public:
         return number.empty() ? std::string() : ":" + number;
     }
 
+    // Starts the server and opens a connection to it; null without Xvfb.
+    Display* Open()
+    {
+        const std::string display = Start();
+        return display.empty() ? nullptr : XOpenDisplay(display.c_str());
+    }
+
     ~PrivateXvfb()
     {
         if (pid_ > 0) {
