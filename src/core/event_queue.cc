@@ -84,8 +84,10 @@ constexpr std::array<long, LASTEvent> kMasks = [] {
 }();
 
 std::deque<Slot> slots;
-unsigned long first_seq = 0;  // the number of slots.front(), counted from the start
-int live = 0;                 // slots that hold an event
+// The number of slots.front(); events put back count down from it, so it
+// starts far from 0.
+unsigned long first_seq = 1UL << 40;
+int live = 0;  // slots that hold an event
 
 // The FocusIn that waits, by its slot number; valid while that slot holds one.
 unsigned long focus_in_seq = 0;
