@@ -159,17 +159,21 @@ def test_wmctrl_desk_switch_sends_the_packets_of_the_desk_command(session):
     session.start_wm()
     c, _ = framed_client(session)
 
-    def switch(do):
+    def switch(do, leaves_client=True):
         since = len(mod.packets())
         do()
         mod.wait_packet(P.DeskChanged, since=since)
+        # Leaving the client's desk takes the focus from it: the server's
+        # FocusIn of the no-focus window comes when it comes.
+        if leaves_client:
+            mod.wait_packet(P.FocusChanged, lambda p: p.body[0] == 0, since=since)
         mod.command("Nop")
         return [(p.type, p.body) for p in mod.packets()[since:]
                 if p.type not in (P.CommandDone,)]
 
     by_command = switch(lambda: mod.send("Desk 0 2"))
     wait_root(session, "_NET_CURRENT_DESKTOP", lambda v: v == [2])
-    switch(lambda: mod.send("Desk 0 0"))
+    switch(lambda: mod.send("Desk 0 0"), leaves_client=False)
     wait_root(session, "_NET_CURRENT_DESKTOP", lambda v: v == [0])
     by_wmctrl = switch(lambda: tool(session, "wmctrl", "-s", "2"))
     assert by_wmctrl == by_command
