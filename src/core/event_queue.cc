@@ -7,6 +7,7 @@
 #include <cstring>
 #include <deque>
 
+#include "core/events.h"
 #include "core/ortz.h"
 
 namespace {
@@ -167,7 +168,11 @@ void Take(size_t i)
 void Read(int mode, bool block)
 {
     for (;;) {
-        XEventsQueued(dpy, mode);  // the converters queue what it reads here
+        // The converters queue what this reads. Xlib queues only what went
+        // past them: a type whose conversion an extension set up later,
+        // which is taken over now.
+        if (XEventsQueued(dpy, mode) > 0)
+            InstallEventQueue();
         if (live > 0 || !block)
             return;
         pollfd p{ConnectionNumber(dpy), POLLIN, 0};

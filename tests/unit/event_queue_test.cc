@@ -5,6 +5,7 @@
 #include <poll.h>
 
 #include <X11/Xatom.h>
+#include <X11/Xlibint.h>
 
 #include <string>
 #include <vector>
@@ -162,6 +163,25 @@ TEST_F(EventQueue, ANewerFocusInTakesTheWaitingOnesPlace)
     EXPECT_EQ(ev.type, PropertyNotify);
     QueueNextEvent(&ev);
     EXPECT_EQ(ev.xfocus.window, 333u);
+}
+
+TEST_F(EventQueue, TakesOverATypeAnExtensionConvertsLater)
+{
+    // As an extension initialised late would: its own conversion for a type.
+    XESetWireToEvent(dpy, PropertyNotify, _XWireToEvent);
+    Touch("Late");
+    XSync(dpy, False);
+    EXPECT_EQ(XQLength(dpy), 1);
+    EXPECT_EQ(QueuePending(), 1);
+    EXPECT_EQ(XQLength(dpy), 0);
+    Touch("After");
+    XSync(dpy, False);
+    EXPECT_EQ(XQLength(dpy), 0);  // converted by Ortzen's converter again
+    XEvent ev;
+    QueueNextEvent(&ev);
+    EXPECT_EQ(AtomName(ev.xproperty.atom), "Late");
+    QueueNextEvent(&ev);
+    EXPECT_EQ(AtomName(ev.xproperty.atom), "After");
 }
 
 TEST(EventMask, MatchesAsXMaskEventDoes)
