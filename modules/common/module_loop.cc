@@ -1,6 +1,7 @@
 // The start-up and the main loop shared by the bundled module programs.
 #include "module_loop.h"
 
+#include <poll.h>
 #include <sys/select.h>
 
 #include <algorithm>
@@ -37,6 +38,13 @@ int ReportXError(Display* d, XErrorEvent* e)
 void ModuleProgram::Send(const std::string& command, uint32_t window)
 {
     if (!m_.Send(command, window))
+        alive_ = false;
+}
+
+void ModuleProgram::CatchUp()
+{
+    pollfd p{m_.fd(), POLLIN, 0};
+    if ((m_.Pending() || poll(&p, 1, 0) > 0) && !TakePackets())
         alive_ = false;
 }
 

@@ -32,6 +32,9 @@ public:
 protected:
     // A command line for Ortzen; a closed channel ends the loop.
     void Send(const std::string& command, uint32_t window = 0);
+    // Applies the packets that have come already, without waiting: what a
+    // click does must follow what Ortzen told last, not what was read last.
+    void CatchUp();
 
     virtual void Apply(const ortzen::Packet& p) = 0;
     virtual void HandleX(XEvent& e) = 0;

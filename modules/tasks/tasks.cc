@@ -288,6 +288,9 @@ void Tasks::Draw(Button& b)
 
 void Tasks::Clicked(uint32_t client)
 {
+    // An iconify or a focus change that happened just before the click
+    // decides what the click does.
+    CatchUp();
     const WindowState* w = state_.Find(client);
     if (!w)
         return;
