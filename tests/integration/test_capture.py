@@ -254,9 +254,11 @@ def test_withdrawn_client_goes_back_to_the_root(session):
 
 def test_destroyed_client_leaves_no_frame(session):
     session.start_wm(config="")
-    before = {w.id for w in session.top_level_windows()}
     c = Client(session)
     frame = session.wait_framed(c.win)
+    # Taken once the main loop runs: Ortzen's own windows (the size window,
+    # the pan frames) come after the no-focus window that start_wm waits for.
+    before = {w.id for w in session.top_level_windows()} - {frame.id}
     c.win.destroy()
     c.d.flush()
     wait_for(lambda: {w.id for w in session.top_level_windows()} == before,
