@@ -163,14 +163,18 @@ def test_wmctrl_desk_switch_sends_the_packets_of_the_desk_command(session):
         since = len(mod.packets())
         do()
         mod.wait_packet(P.DeskChanged, since=since)
-        # Leaving the client's desk takes the focus from it: the server's
-        # FocusIn of the no-focus window comes when it comes.
-        if leaves_client:
-            mod.wait_packet(P.FocusChanged, lambda p: p.body[0] == 0, since=since)
+        # Leaving the client's desk takes the focus from it, coming back
+        # gives it back: the server's FocusIn comes when it comes.
+        focused = 0 if leaves_client else c.win.id
+        mod.wait_packet(P.FocusChanged, lambda p: p.body[0] == focused, since=since)
         mod.command("Nop")
         return [(p.type, p.body) for p in mod.packets()[since:]
                 if p.type not in (P.CommandDone,)]
 
+    # The capture's packets, the client's focus among them, are in before
+    # the first switch.
+    mod.wait_packet(P.FocusChanged, lambda p: p.body[0] == c.win.id)
+    mod.command("Nop")
     by_command = switch(lambda: mod.send("Desk 0 2"))
     wait_root(session, "_NET_CURRENT_DESKTOP", lambda v: v == [2])
     switch(lambda: mod.send("Desk 0 0"), leaves_client=False)
