@@ -91,10 +91,11 @@ def test_a_click_goes_to_the_windows_desk_and_page(session):
         session.wait_framed(c.win)
     mod.command("Move 1124p 868p", window=there.win.id)  # page (1, 1)
     mod.command("WindowsDesk 1", window=there.win.id)
+    focus_from = len(mod.packets())
     mod.command("Focus 0", window=here.win.id)
     # The focus change is told when the server's FocusIn comes; the click
     # must come after it (on the focused window's button it would iconify).
-    mod.wait_packet(P.FocusChanged, lambda p: p.body[0] == here.win.id)
+    mod.wait_packet(P.FocusChanged, lambda p: p.body[0] == here.win.id, since=focus_from)
     wait_for(lambda: len(buttons(bar)) == 2, what="two buttons")
     since = len(mod.packets())
     click_button(session, bar, 1)
