@@ -240,6 +240,11 @@ bool My_XNextEvent(Display*, XEvent* event)
     if (ready > 0) {
         if (signal_pipe[0] >= 0 && FD_ISSET(signal_pipe[0], &in_fdset))
             DrainSignalPipe();
+        // Events that came together with a module's command are handled
+        // first, as those already queued are: a command runs once the X
+        // events before it are done. The module's input waits in its socket.
+        if (FD_ISSET(x_fd, &in_fdset) && !pending_signal && QueuePending() > 0)
+            return false;
         // After a signal no module's command runs any more.
         for (int i = 0; i < npipes && !pending_signal; ++i) {
             const int fd = ModuleFd(i);

@@ -81,6 +81,9 @@ def test_clicks_deiconify_focus_and_iconify(session):
         if packet == P.WindowDeiconified:
             mod.wait_packet(P.FocusChanged, lambda p: p.body[0] == wid, since=since)
             session.wait_framed(client.win)
+        # Ortzen has written the same packets to the bar: it answers this
+        # probe's command only after the broadcast is out.
+        mod.command("Nop")
 
 
 def test_a_click_goes_to_the_windows_desk_and_page(session):
@@ -96,6 +99,7 @@ def test_a_click_goes_to_the_windows_desk_and_page(session):
     # The focus change is told when the server's FocusIn comes; the click
     # must come after it (on the focused window's button it would iconify).
     mod.wait_packet(P.FocusChanged, lambda p: p.body[0] == here.win.id, since=focus_from)
+    mod.command("Nop")  # and the bar has it too (see above)
     wait_for(lambda: len(buttons(bar)) == 2, what="two buttons")
     since = len(mod.packets())
     click_button(session, bar, 1)
