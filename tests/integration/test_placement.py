@@ -154,15 +154,20 @@ def user(session):
 
 def size_window(conn):
     """The id of Ortzen's position window: the save-under child of the root
-    centred on the screen."""
+    centred on the screen. Polled for: Ortzen makes it after the no-focus
+    window that start-up waits for."""
     screen = conn.screen()
-    for w in screen.root.query_tree().children:
-        g = w.get_geometry()
-        if (w.get_attributes().save_under and
-                abs(2 * g.x + g.width - screen.width_in_pixels) <= 1 and
-                abs(2 * g.y + g.height - screen.height_in_pixels) <= 1):
-            return w.id
-    raise AssertionError("no position window")
+
+    def find():
+        for w in screen.root.query_tree().children:
+            g = w.get_geometry()
+            if (w.get_attributes().save_under and
+                    abs(2 * g.x + g.width - screen.width_in_pixels) <= 1 and
+                    abs(2 * g.y + g.height - screen.height_in_pixels) <= 1):
+                return w.id
+        return None
+
+    return wait_for(find, what="the position window")
 
 
 def placing(session, x=400, y=300, width=200, height=120):
