@@ -130,8 +130,6 @@ Bool Convert(Display* d, XEvent* event, xEvent* wire)
 
 }  // namespace
 
-Window TakeQueuedFocusIns() { return QueueTakeFocusIns(); }
-
 void TakeReparents()
 {
     for (auto [window, parent] : reparents_read) {

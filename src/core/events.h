@@ -17,18 +17,15 @@ extern EventHandler EventHandlerJumpTable[256];
 // Fills EventHandlerJumpTable; called once at start-up.
 void InitEventHandlerJumpTable();
 
-// Stops Xlib from queueing events no handler acts on: the types without a
-// handler in the table (create, configure, reparent, gravity, circulate,
-// focus out), the root's copies of its children's maps, unmaps and
-// destructions, and key and button events a client sent with SendEvent.
+// Turns on the filter that keeps out of the event queue what no handler
+// acts on: the types without a handler in the table (create, configure, reparent, gravity,
+// circulate, focus out), the root's copies of its children's maps, unmaps and destructions, and
+// key and button events a client sent with SendEvent.
 void DropUnhandledStructureEvents();
 // From now on every event Xlib reads goes into Ortzen's queue
 // (core/event_queue.h); DropUnhandledStructureEvents then filters it.
 void InstallEventQueue();
 
-// Takes every FocusIn event off the event queue, in one walk, and returns
-// the window of the newest; None when there was none.
-Window TakeQueuedFocusIns();
 // Whether the ReparentNotify events read so far show that somebody else has
 // reparented the managed client out of its frame; ForgetTakenClient drops
 // the note when the record goes. TakeReparents looks at the events read

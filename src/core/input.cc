@@ -211,7 +211,7 @@ void HandleFocusIn()
 {
     // Only the newest focus counts; earlier ones would repaint for nothing.
     Window w = Event.xany.window;
-    if (Window newer = TakeQueuedFocusIns())
+    if (Window newer = QueueTakeFocusIns())
         w = newer;
 
     ManagedWindow* t = FindWindowRecord(w);

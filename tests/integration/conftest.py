@@ -469,6 +469,7 @@ class ModuleProbe:
     send(text, window=0, cont=1)   one message, without waiting.
     send_raw(bytes) bytes written to Ortzen in one piece (for bad input).
     packets(type)   every packet received so far (of that type).
+    listed(window, type)   the window list's packet of the type for a client.
     wait_packet(type, pred)        the first packet of the type, received
                     after `since` (an index into packets(), default 0), for
                     which pred(packet) holds.
@@ -555,6 +556,16 @@ class ModuleProbe:
             got = self._packets[since:]
             cut = next(i for i, p in enumerate(got) if p.type == P.CommandDone)
             return got[:cut]
+
+    def listed(self, window_id, type=None):
+        """The packet of `type` (WindowConfigured by default) that
+        Send_WindowList gives for a client window; None when it is not
+        listed. The listing's own packet is the last one: a broadcast sent
+        before the command may still arrive ahead of it."""
+        type = P.WindowConfigured if type is None else type
+        found = [p for p in self.command("Send_WindowList")
+                 if p.type == type and p.body[0] == window_id]
+        return found[-1] if found else None
 
     def packets(self, type=None):
         with self._cond:

@@ -17,10 +17,9 @@ HUGE, TINY = "99999999999", "-99999999999"
 
 
 def config_of(mod, win):
-    for p in mod.command("Send_WindowList"):
-        if p.type == P.WindowConfigured and p.body[0] == win.id:
-            return p.signed
-    raise AssertionError("window not listed")
+    p = mod.listed(win.id)
+    assert p, "window not listed"
+    return p.signed
 
 
 def position(mod, win):

@@ -40,10 +40,9 @@ def desks(packets):
 
 def config_of(mod, client):
     """The WindowConfigured body Send_WindowList reports for a client."""
-    for p in mod.command("Send_WindowList"):
-        if p.type == P.WindowConfigured and p.body[0] == client.id:
-            return p.signed
-    raise AssertionError("window not listed")
+    p = mod.listed(client.id)
+    assert p, "window not listed"
+    return p.signed
 
 
 def xlogo(session, geometry="100x100+50+50"):

@@ -272,11 +272,8 @@ def test_state_messages_add_toggle_and_remove(session, states, action, expected,
     atoms = [atom(session.conn, s) for s in states]
 
     def flags():
-        # The listing's own packet is the last: a broadcast sent before the
-        # command may still arrive ahead of it.
-        found = [p.body[8] for p in mod.command("Send_WindowList")
-                 if p.type == P.WindowConfigured and p.body[0] == c.win.id]
-        return found[-1] if found else None
+        p = mod.listed(c.win.id)
+        return p.body[8] if p else None
 
     send_message(session, c.win, "_NET_WM_STATE", [action, *atoms, 1])
     wait_for(lambda: state_names(session, c.win) == expected, what=f"{expected} set")

@@ -48,10 +48,9 @@ def exists(session, wid):
 
 def config_of(mod, win):
     """The WindowConfigured packet Send_WindowList gives for a client."""
-    for p in mod.command("Send_WindowList"):
-        if p.type == P.WindowConfigured and p.body[0] == win.id:
-            return p
-    raise AssertionError("window not listed")
+    p = mod.listed(win.id)
+    assert p, "window not listed"
+    return p
 
 
 def icon_windows(mod, win):

@@ -69,11 +69,9 @@ def pixmap_gone(session, pixmap):
 
 def mini_icons(mod, win):
     """The MiniIcon packet Send_WindowList gives for a client, in a list (an
-    empty one when there is none). The listing comes last: a broadcast sent
-    before the command may still arrive ahead of it."""
-    found = [p.body for p in mod.command("Send_WindowList")
-             if p.type == P.MiniIcon and p.body[0] == win.id]
-    return found[-1:]
+    empty one when there is none)."""
+    p = mod.listed(win.id, P.MiniIcon)
+    return [p.body] if p else []
 
 
 def test_argb_icon_gives_the_icon_and_the_mini_icon_their_pictures(session):

@@ -28,10 +28,9 @@ IS_VISIBLE = 0x80000
 
 def window_flags(mod, client_id):
     """The window flags Send_WindowList reports for a client."""
-    for p in mod.command("Send_WindowList"):
-        if p.type == 0x20 and p.body[0] == client_id:
-            return p.body[8]
-    raise AssertionError("window not listed")
+    p = mod.listed(client_id)
+    assert p, "window not listed"
+    return p.body[8]
 
 
 def above(session, upper, lower):
