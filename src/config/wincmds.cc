@@ -133,7 +133,7 @@ void wait_func(XEvent*, Window, ManagedWindow*, int, const char* action, int*)
     while (!pattern.empty() && IsSpace(pattern.back()))
         pattern.pop_back();
     for (;;) {
-        if (!My_XNextEvent(dpy, &Event)) {
+        if (!My_XNextEvent(&Event)) {
             if (ShutdownPending())
                 return;
             continue;

@@ -187,7 +187,7 @@ bool StashEventTime(XEvent* ev)
     return true;
 }
 
-bool My_XNextEvent(Display*, XEvent* event)
+bool My_XNextEvent(XEvent* event)
 {
     // A Wait command ends here; the main loop shuts down.
     if (pending_signal)
@@ -292,7 +292,7 @@ void HandleEvents()
         last_event_type = 0;
         GestureAbandoned = false;
         ActOnSignal();
-        if (My_XNextEvent(dpy, &Event))
+        if (My_XNextEvent(&Event))
             DispatchEvent();
     }
 }

@@ -39,7 +39,7 @@ void TakeReparents();
 bool DestroyRead(Window w);
 void ForgetDestroyRead(Window w);
 // Returns true with a new event in *event; false when it only served modules.
-bool My_XNextEvent(Display* d, XEvent* event);
+bool My_XNextEvent(XEvent* event);
 void DispatchEvent();
 [[noreturn]] void HandleEvents();
 // Notes the event's time stamp; true when the type carries one.
