@@ -6,12 +6,12 @@ changes. The server is 24-bit TrueColor: a pixel is 0xRRGGBB."""
 import os
 
 import pytest
-from Xlib import X, Xatom, Xutil, error as xerror
+from Xlib import Xutil
 
 from capture_helpers import Client, geometry
 from conftest import P, wait_for
 from test_decorations import BUTTONS, Colours, Frame, pixels, wait_shows
-from test_icons import ICONIC, bitmap, icon_windows, shape_pixels, wait_state
+from test_icons import ICONIC, bitmap, exists, icon_windows, shape_pixels, wait_state
 from test_menus import write_xpm
 
 COLOURS = "DefaultColors black #6080a0 grey white\n"
@@ -60,11 +60,7 @@ def picture_window(session, mod, win):
 
 
 def pixmap_gone(session, pixmap):
-    try:
-        session.conn.create_resource_object("pixmap", pixmap).get_geometry()
-        return False
-    except xerror.XError:
-        return True
+    return not exists(session, pixmap)  # a geometry query works on any drawable
 
 
 def mini_icons(mod, win):
